@@ -1,0 +1,49 @@
+# Build settings shared by every target of ours, and the one helper that adds a test.
+
+if(ZENTALINE_SANITIZE)
+  add_compile_options(-fsanitize=${ZENTALINE_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${ZENTALINE_SANITIZE})
+  if(ZENTALINE_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+# Warnings as errors on our own code only (not on generated moc sources of Qt).
+function(zentaline_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# zentaline_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP] [OWN_MAIN] [TIMEOUT <s>])
+#
+# OWN_MAIN: the test brings its own main() (for example to create a QGuiApplication first).
+#
+# A unit test is a GoogleTest program whose cases are registered one by one with CTest.
+# A DESKTOP test runs as a whole inside its own virtual desktop (scripts/desktop), so
+# that its cases share one X server and window manager; such tests never use the
+# developer's own display.
+function(zentaline_add_test)
+  cmake_parse_arguments(T "DESKTOP;OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  zentaline_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  target_compile_definitions(${T_NAME} PRIVATE
+    ZENTALINE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    ZENTALINE_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
+    ZENTALINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(T_DESKTOP)
+    add_test(NAME ${T_NAME}
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop --run $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop)
+  else()
+    gtest_discover_tests(${T_NAME}
+                         DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  endif()
+endfunction()
