@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "control_message.h"
 #include "file_stamp.h"
 

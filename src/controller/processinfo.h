@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace zentaline::controller {
+
+// The handles of a started child. The process handle is a pidfd; there is no thread
+// handle here, so it stays 0.
+struct ProcessInformation {
+  int hProcess = -1;
+  int hThread = 0;
+  pid_t dwProcessId = 0;
+  pid_t dwThreadId = 0;
+};
+
+// The record of one caption window's process: its command line and, once started, its
+// handles. A record owns its process handle and closes it when freed.
+class TProcessInfo {
+ public:
+  static constexpr std::size_t kCommandLineSize = 260;  // bytes, the terminating zero included
+
+  TProcessInfo() = default;
+  ~TProcessInfo();
+  TProcessInfo(const TProcessInfo&) = delete;
+  TProcessInfo& operator=(const TProcessInfo&) = delete;
+
+  // Fills the buffer with zero bytes, then copies the text in. A text longer than 259
+  // bytes is refused (nothing is truncated): the buffer stays empty and the record can
+  // no longer be started.
+  bool SetCommandLine(std::string_view text);
+  const char* CommandLine() const { return m_commandLine; }
+
+  const ProcessInformation& ProcessInfo() const { return m_processInfo; }
+
+  // Closes the handles this record holds (the thread handle first, then the process
+  // handle); a handle that is not open is left alone.
+  void CloseHandles();
+
+ private:
+  friend int StartChild(TProcessInfo& record);
+
+  char m_commandLine[kCommandLineSize] = {};
+  bool m_commandLineRefused = false;
+  ProcessInformation m_processInfo;
+};
+
+// Starts the record's command line as a detached child (see child_process_posix.h) and
+// fills in its handles. Returns 0, or the errno code of the failed start: E2BIG for a
+// command line that was refused, ENOENT for a program that cannot be found, or the
+// failure of the exec.
+int StartChild(TProcessInfo& record);
+
+}  // namespace zentaline::controller

@@ -1,0 +1,132 @@
+#include "child_process_posix.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zentaline::platform {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;  // also true for a word that so far is only an empty quoted pair
+  bool quoted = false;
+  for (char c : commandLine) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (IsBlank(c) && !quoted) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word.push_back(c);
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+std::string FindProgram(const std::string& word, const std::string& ownDirectory) {
+  if (word.empty()) return {};
+  if (word.find('/') != std::string::npos) return IsExecutableFile(word) ? word : std::string();
+
+  if (!ownDirectory.empty()) {
+    std::string candidate = ownDirectory + "/" + word;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    // An empty PATH element would mean the current directory, which is not searched.
+    if (dir.empty()) continue;
+    std::string candidate = std::string(dir) + "/" + word;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string OwnDirectory() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  std::string path(buffer, static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
+                  StartedChild& child) {
+  std::vector<std::string> words = SplitCommandLine(commandLine);
+  if (words.empty()) return ENOENT;
+  const std::string program = FindProgram(words.front(), ownDirectory);
+  if (program.empty()) return ENOENT;
+
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (int e = posix_spawn_file_actions_init(&actions)) return e;
+  if (int e = posix_spawnattr_init(&attributes)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return e;
+  }
+  // Descriptors this process opened without close-on-exec (by a library, say) must not
+  // leak into the child.
+  int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  if (!error) error = posix_spawnattr_setsigmask(&attributes, &noSignals);
+  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = 0;
+  // glibc's posix_spawn reports a failed exec as its result, so a start either yields a
+  // running program or an error code here.
+  if (!error) error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error) return error;
+
+  // The child cannot be reaped before this call (only we reap it), so the pid still
+  // names it, as a zombie at worst.
+  const int pidfd = pidfd_open(pid, 0);
+  child.pid = pid;
+  child.pidfd = pidfd;
+  return 0;
+}
+
+bool ReapIfEnded(pid_t pid) {
+  int status = 0;
+  pid_t result;
+  do {
+    result = waitpid(pid, &status, WNOHANG);
+  } while (result < 0 && errno == EINTR);
+  return result == pid || (result < 0 && errno == ECHILD);
+}
+
+}  // namespace zentaline::platform
