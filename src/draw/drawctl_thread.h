@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "thread_priority.h"
+
+// The caption window's pacing thread: posts one tick, sleeps DrawInterval milliseconds,
+// and repeats until it is asked to stop; then it runs its end handler on the UI thread
+// (waiting until that has returned) and frees itself. It touches nothing of the window
+// but the two callables it is given.
+//
+// Ownership: create it with new; it is created suspended. Once started it frees itself
+// right after its end handler has returned, so the owner drops its pointer inside the end
+// handler and never deletes it. A thread that was never started is freed with Discard().
+// The context object must live until the end handler has run (the caption window refuses
+// to close before that).
+namespace zentaline {
+
+class TDrawCtl_Thread {
+ public:
+  // Ticks posted and not yet reported handled; beyond this, ticks are dropped until the
+  // window catches up (as a full message queue refuses posts).
+  static constexpr int kMaxOutstandingTicks = 10000;
+
+  // `postTick` runs on the pacing thread and must be thread-safe (postEvent of a custom
+  // event to the window). `onEnd` runs on the thread of `context` through a blocking
+  // queued call.
+  TDrawCtl_Thread(QObject* context, std::function<void()> postTick, std::function<void()> onEnd);
+  TDrawCtl_Thread(const TDrawCtl_Thread&) = delete;
+  TDrawCtl_Thread& operator=(const TDrawCtl_Thread&) = delete;
+
+  // The priority of the `threadpri` setting (its low byte; values outside 0..6 give
+  // normal). Before Start it is kept and applied when the thread begins; a level the
+  // system refuses falls back to the nearest allowed lower one, without error.
+  void SetPriority(std::int32_t threadPri);
+  // Milliseconds slept after each tick, taken anew at each loop; negative sleeps 0 ms.
+  void SetDrawInterval(std::int32_t ms);
+  // Starts a suspended thread; later calls do nothing.
+  void Start();
+  // Asks the loop to stop after its current sleep; asking again is harmless.
+  void Terminate();
+  // Frees a thread that was never started; on a started one it is Terminate.
+  void Discard();
+  // The window has handled one tick.
+  void TickHandled();
+
+  std::int32_t DrawInterval() const { return m_drawInterval.load(); }
+  int OutstandingTicks() const { return m_outstanding.load(); }
+  // The kernel thread id of the running thread, 0 before it runs.
+  pid_t ThreadId() const { return m_tid.load(); }
+  // The priority in effect (or to be applied at start).
+  platform::ThreadPriority AppliedPriority() const;
+
+ private:
+  ~TDrawCtl_Thread();
+  void Run();
+  void ApplyPriorityLocked();
+
+  QObject* m_context;
+  std::function<void()> m_postTick;
+  std::function<void()> m_onEnd;
+  std::atomic<std::int32_t> m_drawInterval{1};
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_outstanding{0};
+  std::atomic<pid_t> m_tid{0};
+  std::atomic<bool> m_started{false};
+  mutable std::mutex m_priorityMutex;
+  platform::ThreadPriority m_wanted = platform::ThreadPriority::Normal;
+  platform::ThreadPriority m_applied = platform::ThreadPriority::Normal;
+  std::thread m_thread;
+};
+
+}  // namespace zentaline

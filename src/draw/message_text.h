@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ini_file.h"
+
+// The caption window's message lines: read from the file named by `filename`, or the one
+// line `fixedtext`, or one of the two built-in messages. Lines are byte strings kept as
+// read (a line from a file keeps its LF); nothing here knows of windows or fonts.
+namespace zentaline {
+
+inline constexpr char kMissingFileMessage[] =
+    "メッセージテキストファイルがありません。これはデフォルトメッセージです。";
+inline constexpr char kNoTextMessage[] =
+    "メッセージテキストが設定されていません。これはデフォルトメッセージです。";
+
+// Bounds that make every load end, also on endless input (/dev/zero, a FIFO that is
+// fed forever): at most this many bytes are taken from the file and at most this many
+// lines are kept. Real message files are far smaller.
+inline constexpr std::size_t kMaxMessageBytes = 16u * 1024u * 1024u;
+inline constexpr std::size_t kMaxMessageLines = 100000;
+
+// Text-mode line input over a file descriptor it does not own: every CR byte is dropped,
+// a 0x1A byte ends the input, and a line is returned in pieces of at most
+// kLinePieceBytes bytes (the LF stays at the end of the piece that holds it). A piece is
+// cut at its first NUL byte: the rest of it, its line end included, is lost. A read error
+// ends the input like the end of the file; a descriptor that would block counts as ended
+// too, so that a FIFO or terminal never stalls the caller.
+class TextModeReader {
+ public:
+  static constexpr std::size_t kLinePieceBytes = 4095;
+
+  explicit TextModeReader(int fd);
+
+  // The next piece, or nothing at the end of the input. Stops for good once
+  // kMaxMessageBytes bytes have been consumed.
+  std::optional<std::string> ReadLine();
+
+ private:
+  // The next byte after text-mode translation, or -1 at the end of the input.
+  int NextByte();
+
+  int m_fd;
+  bool m_ended = false;
+  std::size_t m_consumed = 0;
+  std::size_t m_pos = 0;
+  std::size_t m_len = 0;
+  std::vector<unsigned char> m_buffer;
+};
+
+// The lines of the file at `path` (used unchanged: a relative name is resolved against
+// the current directory), at most kMaxMessageLines of them, or nothing when the file
+// cannot be opened or is a directory.
+std::optional<std::vector<std::string>> ReadMessageFile(const std::string& path);
+
+// The lines of the window's message as the settings of `section` say. A file that opens
+// but holds no line gives an empty list.
+std::vector<std::string> LoadMessageText(const IniFile& ini, std::string_view section);
+
+}  // namespace zentaline

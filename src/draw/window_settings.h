@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ini_file.h"
+#include "scroll_engine.h"
+
+// The loaders that turn the keys of a window's section into the caption window's state:
+// stay-on-top, colours and transparency, the caption font, the scroll and pacing values
+// and the geometry. They talk to the window only through CaptionWindowPort, so they run
+// without a window system. A malformed colour throws ConvertError out of the loader that
+// reads it, leaving what that loader had not reached yet as it was.
+namespace zentaline {
+
+enum FontStyleBit : std::uint8_t {
+  kFontBold = 1,
+  kFontItalic = 2,
+  kFontUnderline = 4,
+  kFontStrikeout = 8,
+};
+
+// A font as the settings describe it. `name` is the face name as stored (bytes, at most
+// kMaxFaceNameBytes); an empty name means the platform's default face.
+struct FontSpec {
+  std::string name;
+  std::int32_t size = 9;     // points
+  std::uint32_t color = 0;   // ColorValue 0x00BBGGRR
+  std::uint8_t style = 0;    // FontStyleBit set
+
+  bool operator==(const FontSpec&) const = default;
+};
+
+inline constexpr std::size_t kMaxFaceNameBytes = 31;
+
+// `name` cut to at most kMaxFaceNameBytes bytes without splitting a character: at a
+// UTF-8 character boundary when the name is valid UTF-8, else at a Shift_JIS (CP932)
+// character boundary.
+std::string CutFaceName(std::string_view name);
+
+// A font's pixel height: points * dpi / 72, rounded to the nearest integer.
+std::int32_t FontPixelHeight(std::int32_t pointSize, double dpi);
+
+// What the loaders change on the caption window.
+class CaptionWindowPort {
+ public:
+  virtual void SetStayOnTop(bool on) = 0;  // called only when the mode changes
+  virtual void SetWindowColor(std::uint32_t color) = 0;
+  // Colour-key transparency with the window colour as key; called only when it changes.
+  virtual void SetTransparent(bool on) = 0;
+  virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
+  virtual void SetOuterWidth(std::int32_t width) = 0;
+  virtual void SetOuterHeight(std::int32_t height) = 0;
+  virtual std::int32_t OuterWidth() const = 0;
+  virtual std::int32_t OuterHeight() const = 0;
+  virtual std::int32_t VirtualDesktopWidth() const = 0;
+  // The font's pixel height at the screen's logical DPI (see FontPixelHeight).
+  virtual std::int32_t FontPixelHeight(const FontSpec& font) const = 0;
+  // The change timer's interval: 0 or negative stops it, more than 32 bits is the
+  // largest interval (see ChangeTimer).
+  virtual void SetChangeTimerInterval(std::int64_t ms) = 0;
+
+ protected:
+  ~CaptionWindowPort() = default;
+};
+
+class WindowSettings {
+ public:
+  // Reads `section` of `ini`; scroll values land in `scroll`. All three must outlive this.
+  WindowSettings(const IniFile& ini, std::string section, CaptionWindowPort& port,
+                 ScrollEngine& scroll);
+
+  void LoadStayOnTop();
+  void LoadColorSettings();
+  void LoadFontSettings();
+  void LoadScrollSettings();
+  // LoadStayOnTop, LoadColorSettings, LoadFontSettings; the caller renders afterwards
+  // (an exception from a loader skips the rest, the render included).
+  void ApplyLook();
+
+  const std::string& SectionName() const { return m_section; }
+  // The caption font; seeded with the platform's default until LoadFontSettings runs.
+  const FontSpec& DrawFont() const { return m_font; }
+  FontSpec& DrawFont() { return m_font; }
+  // The last colour given to SetWindowColor; before the first load the layout's colour.
+  std::uint32_t WindowColor() const { return m_windowColor; }
+  void SetInitialWindowColor(std::uint32_t color) { m_windowColor = color; }
+  bool StayOnTop() const { return m_stayOnTop; }
+  bool Transparent() const { return m_transparent; }
+  // The pacing thread's values, for the window to hand to the thread.
+  std::int32_t DrawInterval() const { return m_drawInterval; }
+  std::int32_t ThreadPri() const { return m_threadPri; }
+  // Whether LoadScrollSettings has run to its end once (the geometry came from the file).
+  bool GeometryLoaded() const { return m_geometryLoaded; }
+
+ private:
+  const IniFile& m_ini;
+  std::string m_section;
+  CaptionWindowPort& m_port;
+  ScrollEngine& m_scroll;
+  FontSpec m_font;
+  std::uint32_t m_windowColor = 0x00F0F0F0;  // the button-face colour of the window layout
+  bool m_stayOnTop = false;
+  bool m_transparent = false;
+  std::int32_t m_drawInterval = 1;
+  std::int32_t m_threadPri = 3;
+  bool m_geometryLoaded = false;
+};
+
+}  // namespace zentaline
