@@ -5,8 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,7 +114,10 @@ int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
 
   // The child cannot be reaped before this call (only we reap it), so the pid still
   // names it, as a zombie at worst.
-  const int pidfd = pidfd_open(pid, 0);
+  // WORKAROUND: glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage, so
+  // C++ cannot link against it; the system call is made directly. The descriptor comes
+  // with close-on-exec set.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   child.pid = pid;
   child.pidfd = pidfd;
   return 0;

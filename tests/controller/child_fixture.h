@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A temporary directory that the test child writes its reports into, removed at the end.
+class ChildFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // What the child with this pid reported (waits for its report, up to a generous limit,
+  // and collects its exit status once it has ended).
+  struct Report {
+    std::string cwd;
+    pid_t sid = 0;
+    std::vector<int> fds;
+    std::vector<std::string> args;
+  };
+  Report WaitForReport(pid_t pid);
+
+  // The test child's command word: its full path, quoted.
+  static std::string ChildCommand();
+  static int OpenFdCount();
+
+  std::string m_dir;
+};
