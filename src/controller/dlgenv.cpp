@@ -1,0 +1,287 @@
+#include "dlgenv.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <qdrawutil.h>
+
+#include "settings.h"
+#include "text_decode.h"
+#include "value_parse.h"
+
+namespace zentaline::controller {
+
+namespace {
+
+namespace keys = settings::window;
+
+constexpr int kClientWidth = 591;
+constexpr int kClientHeight = 95;
+
+// Windows' "MS UI Gothic" is not installed here; it is drawn with a Japanese face of the
+// same kind, so that the captions keep their size and look.
+void InstallUiFontSubstitute() {
+  if (QFont::substitutes(QStringLiteral("MS UI Gothic")).isEmpty()) {
+    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  }
+}
+
+QString Caption(int n) {
+  return QStringLiteral("ウィンドウ(") + QString::number(n) + QStringLiteral(")の設定");
+}
+
+// A key's default colour as the value it stands for.
+std::uint32_t DefaultColor(const settings::ColorKey& key) {
+  return static_cast<std::uint32_t>(ParseInteger("0x" + std::string(key.def)).value_or(0));
+}
+
+QPushButton* Button(const char* caption, QWidget* parent, QRect place) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setGeometry(place);
+  return button;
+}
+
+QLabel* Label(const char* caption, QWidget* parent, QPoint place) {
+  auto* label = new QLabel(QString::fromUtf8(caption), parent);
+  label->move(place);
+  label->adjustSize();
+  return label;
+}
+
+// A read-only edit on the dialog's own background, as a greyed field.
+QLineEdit* GreyedEdit(QWidget* parent, QRect place) {
+  auto* edit = new QLineEdit(parent);
+  edit->setReadOnly(true);
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  edit->setPalette(palette);
+  edit->setGeometry(place);
+  return edit;
+}
+
+}  // namespace
+
+ColorReview::ColorReview(QWidget* parent) : QFrame(parent) { setFocusPolicy(Qt::NoFocus); }
+
+void ColorReview::SetColor(std::uint32_t colorValue) {
+  m_color = PaintColor(colorValue);
+  update();
+}
+
+void ColorReview::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QBrush fill(m_color);
+  qDrawShadePanel(&painter, rect(), palette(), true, 1);
+  qDrawShadePanel(&painter, rect().adjusted(1, 1, -1, -1), palette(), false, 1, &fill);
+}
+
+TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
+                       QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_windowNo(windowNo),
+      m_sectionName(settings::WindowSection(std::to_string(windowNo))),
+      m_iniFile(iniFile),
+      m_watcher(watcher),
+      m_backColor(DefaultColor(keys::backcolor)),
+      m_editFont{std::string(keys::fontname.def), keys::fontsize.def,
+                 DefaultColor(keys::fontcolor), 0} {
+  setAttribute(Qt::WA_DeleteOnClose);
+  // The controller lives in the tray: closing its last dialog must not end it.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(Caption(windowNo));
+  InstallUiFontSubstitute();
+  QFont uiFont(QStringLiteral("MS UI Gothic"));
+  uiFont.setPixelSize(12);
+  setFont(uiFont);
+  setFixedSize(kClientWidth, kClientHeight);
+
+  // Created in focus order, so that the chain below only confirms it.
+  GB_BackColor = new QGroupBox(QStringLiteral("背景色"), this);
+  GB_BackColor->setGeometry(8, 8, 153, 49);
+  PN_BackColorReview = new ColorReview(GB_BackColor);
+  PN_BackColorReview->setGeometry(12, 16, 49, 21);
+  BT_BackColorChange = Button("変更", GB_BackColor, {74, 14, 67, 25});
+
+  GB_FontSelect = new QGroupBox(QStringLiteral("フォント"), this);
+  GB_FontSelect->setGeometry(168, 8, 417, 49);
+  Label("フォント名", GB_FontSelect, {8, 20});
+  ED_FontName = GreyedEdit(GB_FontSelect, {68, 16, 101, 20});
+  Label("サイズ", GB_FontSelect, {180, 20});
+  ED_FontSize = GreyedEdit(GB_FontSelect, {220, 16, 33, 20});
+  Label("色", GB_FontSelect, {264, 20});
+  PN_FontColorReview = new ColorReview(GB_FontSelect);
+  PN_FontColorReview->setGeometry(284, 16, 49, 21);
+  BT_FontChange = Button("変更", GB_FontSelect, {338, 13, 67, 25});
+
+  BT_Ok = Button("OK", this, {347, 64, 75, 25});
+  BT_Cancel = Button("キャンセル", this, {427, 64, 75, 25});
+  BT_Save = Button("適用", this, {508, 64, 75, 25});
+  CK_TransParent = new QCheckBox(QStringLiteral("背景を透明にする"), this);
+  CK_TransParent->setGeometry(8, 68, 116, 17);
+  CK_StayOnTop = new QCheckBox(QStringLiteral("常に最前面に表示"), this);
+  CK_StayOnTop->setGeometry(148, 68, 125, 17);
+
+  // Object names follow the control names (tests and accessibility tools find them).
+  GB_BackColor->setObjectName("GB_BackColor");
+  PN_BackColorReview->setObjectName("PN_BackColorReview");
+  BT_BackColorChange->setObjectName("BT_BackColorChange");
+  GB_FontSelect->setObjectName("GB_FontSelect");
+  ED_FontName->setObjectName("ED_FontName");
+  ED_FontSize->setObjectName("ED_FontSize");
+  PN_FontColorReview->setObjectName("PN_FontColorReview");
+  BT_FontChange->setObjectName("BT_FontChange");
+  CK_TransParent->setObjectName("CK_TransParent");
+  CK_StayOnTop->setObjectName("CK_StayOnTop");
+  BT_Ok->setObjectName("BT_Ok");
+  BT_Cancel->setObjectName("BT_Cancel");
+  BT_Save->setObjectName("BT_Save");
+
+  QWidget* const focusOrder[] = {BT_BackColorChange, ED_FontName, ED_FontSize, BT_FontChange,
+                                 BT_Ok, BT_Cancel, BT_Save, CK_TransParent, CK_StayOnTop};
+  for (std::size_t i = 1; i < std::size(focusOrder); ++i) {
+    setTabOrder(focusOrder[i - 1], focusOrder[i]);
+  }
+  BT_BackColorChange->setFocus();
+  // Enter presses OK wherever the focus is but on another button; Esc rejects (cancels).
+  BT_Ok->setDefault(true);
+
+  connect(BT_BackColorChange, &QPushButton::clicked, this, &TFM_DlgEnv::BT_BackColorChangeClick);
+  connect(BT_FontChange, &QPushButton::clicked, this, &TFM_DlgEnv::BT_FontChangeClick);
+  connect(BT_Save, &QPushButton::clicked, this, &TFM_DlgEnv::BT_SaveClick);
+  connect(BT_Ok, &QPushButton::clicked, this, &TFM_DlgEnv::BT_OkClick);
+  connect(BT_Cancel, &QPushButton::clicked, this, &TFM_DlgEnv::BT_CancelClick);
+
+  PN_BackColorReview->SetColor(m_backColor);
+  PN_FontColorReview->SetColor(m_editFont.color);
+  ShowFontName();
+  ShowFontSize();
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->geometry().center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+  }
+}
+
+void TFM_DlgEnv::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A spontaneous show is the window coming back from being iconified, not an opening.
+  if (!event->spontaneous()) LoadWindowSettings(m_windowNo);
+}
+
+void TFM_DlgEnv::LoadWindowSettings(int n) {
+  m_windowNo = n;
+  m_sectionName = settings::WindowSection(std::to_string(n));
+  setWindowTitle(Caption(n));
+
+  m_backColor = settings::Read(m_iniFile, m_sectionName, keys::backcolor);
+  PN_BackColorReview->SetColor(m_backColor);
+
+  // Face and size are shown as soon as they are read, so that what the dialog shows is
+  // what an apply writes, also when a malformed font colour ends the load below.
+  m_editFont.name = settings::Read(m_iniFile, m_sectionName, keys::fontname);
+  ShowFontName();
+  const bool bold = settings::Read(m_iniFile, m_sectionName, keys::fontstylebold) == 1;
+  const bool italic = settings::Read(m_iniFile, m_sectionName, keys::fontstyleitalic) == 1;
+  const bool underline = settings::Read(m_iniFile, m_sectionName, keys::fontstyleunderline) == 1;
+  const bool strikeout = settings::Read(m_iniFile, m_sectionName, keys::fontstylestrikeout) == 1;
+  m_editFont.size = settings::Read(m_iniFile, m_sectionName, keys::fontsize);
+  ShowFontSize();
+
+  m_editFont.color = settings::Read(m_iniFile, m_sectionName, keys::fontcolor);
+  PN_FontColorReview->SetColor(m_editFont.color);
+
+  m_editFont.style = (bold ? kStyleBold : 0) | (italic ? kStyleItalic : 0) |
+                     (underline ? kStyleUnderline : 0) | (strikeout ? kStyleStrikeout : 0);
+
+  CK_TransParent->setChecked(settings::Read(m_iniFile, m_sectionName, keys::transparent) != 0);
+  CK_StayOnTop->setChecked(settings::Read(m_iniFile, m_sectionName, keys::stayontop) != 0);
+}
+
+void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }
+
+void TFM_DlgEnv::ShowFontSize() { ED_FontSize->setText(QString::number(m_editFont.size)); }
+
+void TFM_DlgEnv::BT_BackColorChangeClick() {
+  // The chooser is a child: should this dialog be freed while the chooser runs, the
+  // chooser goes with it and nothing below touches either.
+  QPointer<QColorDialog> chooser = new QColorDialog(m_colorDialogColor, this);
+  chooser->setWindowTitle(QStringLiteral("色の設定"));
+  const int result = chooser->exec();
+  if (!chooser) return;
+  const QColor chosen = chooser->selectedColor();
+  delete chooser;
+  if (result != QDialog::Accepted) return;
+  m_colorDialogColor = chosen;
+  m_backColor = ColorValueOf(chosen);
+  PN_BackColorReview->SetColor(m_backColor);
+}
+
+void TFM_DlgEnv::BT_FontChangeClick() {
+  QPointer<FontChooser> chooser = new FontChooser(m_editFont, this);
+  const int result = chooser->exec();
+  if (!chooser) return;
+  const FontSpec chosen = chooser->Chosen();
+  delete chooser;
+  if (result != QDialog::Accepted) return;
+  m_editFont = chosen;
+  ShowFontName();
+  ShowFontSize();
+  PN_FontColorReview->SetColor(m_editFont.color);
+}
+
+void TFM_DlgEnv::BT_SaveClick() {
+  m_watcher.DisableWatcher();
+  try {
+    const std::string& section = m_sectionName;
+    m_iniFile.WriteString(section, keys::backcolor.name, FormatColor(m_backColor));
+    m_iniFile.WriteString(section, keys::fontname.name, m_editFont.name);
+    m_iniFile.WriteInteger(section, keys::fontstylebold.name, (m_editFont.style & kStyleBold) ? 1 : 0);
+    m_iniFile.WriteInteger(section, keys::fontstyleitalic.name,
+                           (m_editFont.style & kStyleItalic) ? 1 : 0);
+    m_iniFile.WriteInteger(section, keys::fontstyleunderline.name,
+                           (m_editFont.style & kStyleUnderline) ? 1 : 0);
+    m_iniFile.WriteInteger(section, keys::fontstylestrikeout.name,
+                           (m_editFont.style & kStyleStrikeout) ? 1 : 0);
+    m_iniFile.WriteInteger(section, keys::fontsize.name, m_editFont.size);
+    m_iniFile.WriteString(section, keys::fontcolor.name, FormatColor(m_editFont.color));
+    m_iniFile.WriteInteger(section, keys::transparent.name, CK_TransParent->isChecked() ? 1 : 0);
+    m_iniFile.WriteInteger(section, keys::stayontop.name, CK_StayOnTop->isChecked() ? 1 : 0);
+  } catch (...) {
+    // The watcher runs on after a failed write: whatever did reach the file is then
+    // reported to the caption windows by its next tick.
+    m_watcher.EnableWatcher();
+    throw;
+  }
+  m_watcher.Broadcast(CTRL_RELOAD_LOOK);
+  m_watcher.TakeCurrentStampAsSeen();
+  m_watcher.EnableWatcher();
+}
+
+void TFM_DlgEnv::BT_OkClick() {
+  BT_SaveClick();
+  accept();
+}
+
+void TFM_DlgEnv::BT_CancelClick() { reject(); }
+
+void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
+                        WatcherControl& watcher) {
+  if (dialog) {
+    dialog->LoadWindowSettings(n);
+  } else {
+    dialog = new TFM_DlgEnv(n, iniFile, watcher);
+  }
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+}  // namespace zentaline::controller

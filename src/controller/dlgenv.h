@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFrame>
+#include <QPointer>
+#include <cstdint>
+#include <string>
+
+#include "font_chooser.h"
+#include "ini_file.h"
+#include "settings_watcher.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace zentaline::controller {
+
+// A small panel painted in one colour, with a raised inner and a lowered outer bevel.
+class ColorReview : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit ColorReview(QWidget* parent);
+
+  void SetColor(std::uint32_t colorValue);
+  QColor Color() const { return m_color; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor m_color;
+};
+
+// The settings dialog of one caption window: background colour, font (face, size, colour,
+// style), transparency and stay-on-top. It is modeless and frees itself when closed.
+// It reads and writes the controller's own settings file; applying writes the ten look
+// keys of the window's section, broadcasts the reload-look code and has the controller
+// take the file's new stamp as seen, so that the watcher does not report the write.
+// Load and apply errors leave the handler as exceptions (for the application's box).
+class TFM_DlgEnv : public QDialog {
+  Q_OBJECT
+
+ public:
+  TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
+             QWidget* parent = nullptr);
+
+  int WindowNo() const { return m_windowNo; }
+
+  // Takes window `n` and shows the values of its section. A malformed colour throws
+  // ConvertError; what was read before it stays shown and the dialog names window n.
+  void LoadWindowSettings(int n);
+
+  void BT_BackColorChangeClick();
+  void BT_FontChangeClick();
+  void BT_SaveClick();
+  void BT_OkClick();
+  void BT_CancelClick();
+
+ protected:
+  // FormShow: loads the window's settings each time the dialog becomes visible.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowFontName();
+  void ShowFontSize();
+
+  int m_windowNo;
+  std::string m_sectionName;
+  IniFile& m_iniFile;
+  WatcherControl& m_watcher;
+  std::uint32_t m_backColor;
+  // The font chooser's font: as loaded or as last confirmed in the chooser.
+  FontSpec m_editFont;
+  // The colour chooser opens on this: black at first, then the colour last confirmed.
+  QColor m_colorDialogColor = Qt::black;
+
+  QGroupBox* GB_BackColor;
+  ColorReview* PN_BackColorReview;
+  QPushButton* BT_BackColorChange;
+  QGroupBox* GB_FontSelect;
+  QLineEdit* ED_FontName;
+  QLineEdit* ED_FontSize;
+  ColorReview* PN_FontColorReview;
+  QPushButton* BT_FontChange;
+  QCheckBox* CK_TransParent;
+  QCheckBox* CK_StayOnTop;
+  QPushButton* BT_Ok;
+  QPushButton* BT_Cancel;
+  QPushButton* BT_Save;
+};
+
+// The click handler of a window's tray-menu entry: reloads the open dialog for window n,
+// or creates it; then shows it, or only brings it to the front when it is visible. A load
+// error of an open dialog leaves it where it is (not brought to the front).
+void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
+                        WatcherControl& watcher);
+
+}  // namespace zentaline::controller

@@ -1,0 +1,326 @@
+#include "font_chooser.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+#include "text_decode.h"
+
+namespace zentaline::controller {
+
+namespace {
+
+constexpr int kMinSize = 1;
+constexpr int kMaxSize = 1638;
+
+struct BasicColor {
+  const char* name;
+  std::uint32_t value;  // 0x00BBGGRR
+};
+
+// The sixteen colours a font chooser traditionally offers, in their usual order.
+constexpr std::array<BasicColor, 16> kBasicColors{{
+    {"黒", 0x000000},   {"茶", 0x000080},     {"緑", 0x008000},   {"オリーブ", 0x008080},
+    {"紺", 0x800000},   {"紫", 0x800080},     {"青緑", 0x808000}, {"灰色", 0x808080},
+    {"銀", 0xC0C0C0},   {"赤", 0x0000FF},     {"黄緑", 0x00FF00}, {"黄", 0x00FFFF},
+    {"青", 0xFF0000},   {"赤紫", 0xFF00FF},   {"水色", 0xFFFF00}, {"白", 0xFFFFFF},
+}};
+constexpr int kCustomRow = static_cast<int>(kBasicColors.size());
+
+// Rows of the style list and the bits each stands for.
+constexpr std::array<std::pair<const char*, std::uint8_t>, 4> kStyles{{
+    {"標準", 0},
+    {"斜体", kStyleItalic},
+    {"太字", kStyleBold},
+    {"太字 斜体", kStyleBold | kStyleItalic},
+}};
+
+constexpr std::array<int, 16> kSizes{8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+QIcon Swatch(std::uint32_t colorValue) {
+  QPixmap pixmap(24, 12);
+  pixmap.fill(PaintColor(colorValue));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QColor PaintColor(std::uint32_t colorValue) {
+  return QColor(colorValue & 0xFF, (colorValue >> 8) & 0xFF, (colorValue >> 16) & 0xFF);
+}
+
+std::uint32_t ColorValueOf(const QColor& color) {
+  const QColor rgb = color.toRgb();
+  return static_cast<std::uint32_t>(rgb.red()) | static_cast<std::uint32_t>(rgb.green()) << 8 |
+         static_cast<std::uint32_t>(rgb.blue()) << 16;
+}
+
+FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
+    : QDialog(parent), m_given(font) {
+  setWindowTitle(QStringLiteral("フォント"));
+  if (parent) setFont(parent->font());
+
+  m_faceEdit = new QLineEdit(this);
+  m_faceEdit->setObjectName("faceEdit");
+  m_faceList = new QListWidget(this);
+  m_faceList->setObjectName("faceList");
+  m_styleEdit = new QLineEdit(this);
+  m_styleEdit->setReadOnly(true);
+  m_styleEdit->setFocusPolicy(Qt::NoFocus);
+  m_styleList = new QListWidget(this);
+  m_styleList->setObjectName("styleList");
+  m_sizeEdit = new QLineEdit(this);
+  m_sizeEdit->setObjectName("sizeEdit");
+  m_sizeEdit->setValidator(new QIntValidator(0, kMaxSize, m_sizeEdit));
+  m_sizeList = new QListWidget(this);
+  m_sizeList->setObjectName("sizeList");
+
+  auto* faceLabel = new QLabel(QStringLiteral("フォント名(&F):"), this);
+  faceLabel->setBuddy(m_faceEdit);
+  auto* styleLabel = new QLabel(QStringLiteral("スタイル(&Y):"), this);
+  styleLabel->setBuddy(m_styleList);
+  auto* sizeLabel = new QLabel(QStringLiteral("サイズ(&S):"), this);
+  sizeLabel->setBuddy(m_sizeEdit);
+
+  QStringList families = QFontDatabase::families();
+  const QString givenFace = platform::DecodeText(font.name);
+  if (!givenFace.isEmpty() && !families.contains(givenFace, Qt::CaseInsensitive)) {
+    families.append(givenFace);
+  }
+  families.sort(Qt::CaseInsensitive);
+  m_faceList->addItems(families);
+  for (const auto& [name, bits] : kStyles) m_styleList->addItem(QString::fromUtf8(name));
+  for (int size : kSizes) m_sizeList->addItem(QString::number(size));
+
+  m_faceList->setFixedSize(180, 130);
+  m_styleList->setFixedSize(110, 130);
+  m_sizeList->setFixedSize(60, 130);
+
+  auto* effects = new QGroupBox(QStringLiteral("文字飾り"), this);
+  m_strikeout = new QCheckBox(QStringLiteral("取り消し線(&K)"), effects);
+  m_strikeout->setObjectName("strikeout");
+  m_underline = new QCheckBox(QStringLiteral("下線(&U)"), effects);
+  m_underline->setObjectName("underline");
+  m_color = new QComboBox(effects);
+  m_color->setObjectName("color");
+  m_color->setIconSize(QSize(24, 12));
+  for (const BasicColor& basic : kBasicColors) {
+    m_color->addItem(Swatch(basic.value), QString::fromUtf8(basic.name), basic.value);
+  }
+  m_color->addItem(QStringLiteral("その他の色..."));
+  auto* colorLabel = new QLabel(QStringLiteral("色(&C):"), effects);
+  colorLabel->setBuddy(m_color);
+  auto* effectsLayout = new QVBoxLayout(effects);
+  effectsLayout->addWidget(m_strikeout);
+  effectsLayout->addWidget(m_underline);
+  effectsLayout->addWidget(colorLabel);
+  effectsLayout->addWidget(m_color);
+  effectsLayout->addStretch();
+
+  auto* sampleBox = new QGroupBox(QStringLiteral("サンプル"), this);
+  m_sample = new QLabel(QStringLiteral("Aaあぁアァ亜宇"), sampleBox);
+  m_sample->setObjectName("sample");
+  m_sample->setAlignment(Qt::AlignCenter);
+  m_sample->setFixedSize(200, 64);
+  auto* sampleLayout = new QVBoxLayout(sampleBox);
+  sampleLayout->addWidget(m_sample);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+  connect(ok, &QPushButton::clicked, this, &FontChooser::accept);
+  connect(cancel, &QPushButton::clicked, this, &FontChooser::reject);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(faceLabel, 0, 0);
+  grid->addWidget(styleLabel, 0, 1);
+  grid->addWidget(sizeLabel, 0, 2);
+  grid->addWidget(m_faceEdit, 1, 0);
+  grid->addWidget(m_styleEdit, 1, 1);
+  grid->addWidget(m_sizeEdit, 1, 2);
+  grid->addWidget(m_faceList, 2, 0);
+  grid->addWidget(m_styleList, 2, 1);
+  grid->addWidget(m_sizeList, 2, 2);
+  grid->addWidget(effects, 3, 0);
+  grid->addWidget(sampleBox, 3, 1, 1, 2);
+  grid->addLayout(buttons, 0, 3, 4, 1);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(m_faceList, &QListWidget::currentTextChanged, this, [this](const QString& face) {
+    if (face.isEmpty()) return;
+    m_faceEdit->setText(face);
+    UpdateSample();
+  });
+  connect(m_faceEdit, &QLineEdit::textEdited, this, [this](const QString& face) {
+    SelectFace(face);
+    UpdateSample();
+  });
+  connect(m_styleList, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) m_styleEdit->setText(m_styleList->item(row)->text());
+    UpdateSample();
+  });
+  connect(m_sizeList, &QListWidget::currentTextChanged, this, [this](const QString& size) {
+    if (size.isEmpty()) return;
+    m_sizeEdit->setText(size);
+    UpdateSample();
+  });
+  connect(m_sizeEdit, &QLineEdit::textEdited, this, [this](const QString& size) {
+    SelectSize(size);
+    UpdateSample();
+  });
+  connect(m_strikeout, &QCheckBox::toggled, this, &FontChooser::UpdateSample);
+  connect(m_underline, &QCheckBox::toggled, this, &FontChooser::UpdateSample);
+  connect(m_color, &QComboBox::activated, this, &FontChooser::ColorActivated);
+
+  m_faceEdit->setText(givenFace);
+  SelectFace(givenFace);
+  const std::uint8_t bold = font.style & (kStyleBold | kStyleItalic);
+  for (int row = 0; row < static_cast<int>(kStyles.size()); ++row) {
+    if (kStyles[row].second == bold) m_styleList->setCurrentRow(row);
+  }
+  m_sizeEdit->setText(QString::number(font.size));
+  SelectSize(m_sizeEdit->text());
+  m_strikeout->setChecked(font.style & kStyleStrikeout);
+  m_underline->setChecked(font.style & kStyleUnderline);
+  SetCustomColor(font.color);
+  UpdateSample();
+  m_faceEdit->setFocus();
+}
+
+FontSpec FontChooser::Chosen() const {
+  FontSpec font;
+  const QString face = m_faceEdit->text().trimmed();
+  font.name = face == platform::DecodeText(m_given.name) ? m_given.name : face.toStdString();
+  bool ok = false;
+  const int size = m_sizeEdit->text().toInt(&ok);
+  font.size = ok ? size : m_given.size;
+  font.style = StyleBits();
+  font.color = m_color->currentData().toUInt();
+  return font;
+}
+
+void FontChooser::accept() {
+  if (m_faceEdit->text().trimmed().isEmpty()) {
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("フォント名を指定してください。"));
+    m_faceEdit->setFocus();
+    return;
+  }
+  bool ok = false;
+  const int size = m_sizeEdit->text().toInt(&ok);
+  if (!ok || size < kMinSize || size > kMaxSize) {
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("サイズは %1 から %2 までの数値を指定してください。")
+                             .arg(kMinSize)
+                             .arg(kMaxSize));
+    m_sizeEdit->setFocus();
+    m_sizeEdit->selectAll();
+    return;
+  }
+  QDialog::accept();
+}
+
+void FontChooser::SelectFace(const QString& face) {
+  QListWidgetItem* match = nullptr;
+  const auto exact = m_faceList->findItems(face, Qt::MatchFixedString);
+  if (!exact.isEmpty()) {
+    match = exact.first();
+  } else if (!face.isEmpty()) {
+    const auto prefix = m_faceList->findItems(face, Qt::MatchStartsWith);
+    if (!prefix.isEmpty()) match = prefix.first();
+  }
+  // Selecting must not write the item's text back into the edit the user is typing in.
+  const QSignalBlocker block(m_faceList);
+  if (match) {
+    m_faceList->setCurrentItem(match);
+    m_faceList->scrollToItem(match, QAbstractItemView::PositionAtTop);
+  } else {
+    m_faceList->clearSelection();
+  }
+}
+
+void FontChooser::SelectSize(const QString& size) {
+  const QSignalBlocker block(m_sizeList);
+  const auto exact = m_sizeList->findItems(size, Qt::MatchFixedString);
+  if (exact.isEmpty()) {
+    m_sizeList->clearSelection();
+  } else {
+    m_sizeList->setCurrentItem(exact.first());
+  }
+}
+
+void FontChooser::ColorActivated(int index) {
+  if (index == m_color->count() - 1) {
+    QColorDialog dialog(PaintColor(m_color->itemData(m_lastColorIndex).toUInt()), this);
+    dialog.setWindowTitle(QStringLiteral("色の設定"));
+    if (dialog.exec() == QDialog::Accepted) {
+      SetCustomColor(ColorValueOf(dialog.selectedColor()));
+    } else {
+      m_color->setCurrentIndex(m_lastColorIndex);
+    }
+  } else {
+    m_lastColorIndex = index;
+  }
+  UpdateSample();
+}
+
+void FontChooser::SetCustomColor(std::uint32_t colorValue) {
+  for (int row = 0; row < kCustomRow; ++row) {
+    if (kBasicColors[row].value == colorValue) {
+      m_color->setCurrentIndex(row);
+      m_lastColorIndex = row;
+      return;
+    }
+  }
+  // Any other value, a high byte included, is kept in one custom row.
+  const bool hasCustom = m_color->count() == kCustomRow + 2;
+  if (!hasCustom) m_color->insertItem(kCustomRow, QStringLiteral("カスタム"));
+  m_color->setItemIcon(kCustomRow, Swatch(colorValue));
+  m_color->setItemData(kCustomRow, colorValue);
+  m_color->setCurrentIndex(kCustomRow);
+  m_lastColorIndex = kCustomRow;
+}
+
+std::uint8_t FontChooser::StyleBits() const {
+  const int row = m_styleList->currentRow();
+  std::uint8_t bits = row >= 0 ? kStyles[row].second : 0;
+  if (m_underline->isChecked()) bits |= kStyleUnderline;
+  if (m_strikeout->isChecked()) bits |= kStyleStrikeout;
+  return bits;
+}
+
+void FontChooser::UpdateSample() {
+  QFont sample(m_faceEdit->text().trimmed());
+  bool ok = false;
+  const int size = m_sizeEdit->text().toInt(&ok);
+  // Very large sizes are clipped by the sample box anyway; keep the rendering cheap.
+  sample.setPointSize(ok ? std::clamp(size, kMinSize, 200) : 12);
+  const std::uint8_t bits = StyleBits();
+  sample.setBold(bits & kStyleBold);
+  sample.setItalic(bits & kStyleItalic);
+  sample.setUnderline(bits & kStyleUnderline);
+  sample.setStrikeOut(bits & kStyleStrikeout);
+  m_sample->setFont(sample);
+  QPalette palette = m_sample->palette();
+  palette.setColor(QPalette::WindowText, PaintColor(m_color->currentData().toUInt()));
+  m_sample->setPalette(palette);
+}
+
+}  // namespace zentaline::controller

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace zentaline::controller {
+
+// Style bits of a font as the settings store them.
+enum FontStyleBit : std::uint8_t {
+  kStyleBold = 1,
+  kStyleItalic = 2,
+  kStyleUnderline = 4,
+  kStyleStrikeout = 8,
+};
+
+// A caption font: face name (the bytes as stored), size in points, colour (0x00BBGGRR;
+// a high byte is carried through unchanged) and the style bits above.
+struct FontSpec {
+  std::string name;
+  std::int32_t size = 12;
+  std::uint32_t color = 0;
+  std::uint8_t style = 0;
+
+  bool operator==(const FontSpec&) const = default;
+};
+
+// The colour a settings value paints with: its low 24 bits, red in the low byte.
+QColor PaintColor(std::uint32_t colorValue);
+// The settings value of a chosen colour (high byte 0).
+std::uint32_t ColorValueOf(const QColor& color);
+
+// The font chooser: face, style, size, underline, strikeout and colour (the sixteen basic
+// colours or any other through the colour chooser), with a sample that follows every
+// change. It opens on the font it is given; Chosen() is the font as the controls show it.
+// What the user did not change comes back exactly as given (face bytes, colour high byte).
+class FontChooser : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit FontChooser(const FontSpec& font, QWidget* parent = nullptr);
+
+  FontSpec Chosen() const;
+
+ protected:
+  // Refuses an empty face or a size outside 1 to 1638 with a message and stays open.
+  void accept() override;
+
+ private:
+  void SelectFace(const QString& face);
+  void SelectSize(const QString& size);
+  void ColorActivated(int index);
+  void SetCustomColor(std::uint32_t colorValue);
+  std::uint8_t StyleBits() const;
+  void UpdateSample();
+
+  FontSpec m_given;
+  QLineEdit* m_faceEdit;
+  QListWidget* m_faceList;
+  QLineEdit* m_styleEdit;
+  QListWidget* m_styleList;
+  QLineEdit* m_sizeEdit;
+  QListWidget* m_sizeList;
+  QCheckBox* m_strikeout;
+  QCheckBox* m_underline;
+  QComboBox* m_color;
+  QLabel* m_sample;
+  int m_lastColorIndex = 0;
+};
+
+}  // namespace zentaline::controller
