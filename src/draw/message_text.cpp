@@ -1,0 +1,110 @@
+#include "message_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "settings.h"
+
+namespace zentaline {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr unsigned char kEndOfFileByte = 0x1A;
+
+// Closes the descriptor on every way out of ReadMessageFile.
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : m_fd(fd) {}
+  ~FdCloser() { ::close(m_fd); }  // a failed close of a file only read loses nothing
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
+
+TextModeReader::TextModeReader(int fd) : m_fd(fd), m_buffer(kReadChunk) {}
+
+int TextModeReader::NextByte() {
+  for (;;) {
+    if (m_ended) return -1;
+    if (m_pos == m_len) {
+      if (m_consumed >= kMaxMessageBytes) {
+        m_ended = true;
+        return -1;
+      }
+      ssize_t got;
+      do {
+        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+      } while (got < 0 && errno == EINTR);
+      // End of file, a read error and "would block" all end the input.
+      if (got <= 0) {
+        m_ended = true;
+        return -1;
+      }
+      m_pos = 0;
+      m_len = static_cast<std::size_t>(got);
+    }
+    const unsigned char byte = m_buffer[m_pos++];
+    ++m_consumed;
+    if (byte == '\r') continue;
+    if (byte == kEndOfFileByte) {
+      m_ended = true;
+      return -1;
+    }
+    return byte;
+  }
+}
+
+std::optional<std::string> TextModeReader::ReadLine() {
+  std::string piece;
+  int byte = -1;
+  while (piece.size() < kLinePieceBytes && (byte = NextByte()) >= 0) {
+    piece.push_back(static_cast<char>(byte));
+    if (byte == '\n') break;
+  }
+  if (piece.empty()) return std::nullopt;
+  // The piece stands in a zero-filled buffer that is taken up to its first zero byte.
+  const auto nul = piece.find('\0');
+  if (nul != std::string::npos) piece.resize(nul);
+  return piece;
+}
+
+std::optional<std::vector<std::string>> ReadMessageFile(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO without a writer must not wait for one, and reading a FIFO
+  // or terminal takes only what is there now (TextModeReader ends at "would block").
+  // Regular files and devices like /dev/zero read as usual; the byte bound ends those.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  FdCloser closer(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+
+  std::vector<std::string> lines;
+  TextModeReader reader(fd);
+  while (lines.size() < kMaxMessageLines) {
+    auto line = reader.ReadLine();
+    if (!line) break;
+    lines.push_back(std::move(*line));
+  }
+  return lines;
+}
+
+std::vector<std::string> LoadMessageText(const IniFile& ini, std::string_view section) {
+  const std::string filename = settings::Read(ini, section, settings::window::filename);
+  if (!filename.empty()) {
+    if (auto lines = ReadMessageFile(filename)) return std::move(*lines);
+    return {kMissingFileMessage};
+  }
+  std::string fixed = settings::Read(ini, section, settings::window::fixedtext);
+  if (fixed.empty()) fixed = kNoTextMessage;
+  return {std::move(fixed)};
+}
+
+}  // namespace zentaline

@@ -1,0 +1,156 @@
+#include "window_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "settings.h"
+
+namespace zentaline {
+
+namespace {
+
+namespace key = settings::window;
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+}  // namespace
+
+std::string CutFaceName(std::string_view name) {
+  if (name.size() <= kMaxFaceNameBytes) return std::string(name);
+  std::size_t cut = 0;
+  if (IsValidUtf8(name)) {
+    cut = kMaxFaceNameBytes;
+    while (cut > 0 && IsContinuation(static_cast<unsigned char>(name[cut]))) --cut;
+  } else {
+    while (cut < name.size()) {
+      const std::size_t step = IsCp932LeadByte(static_cast<unsigned char>(name[cut])) ? 2 : 1;
+      if (cut + step > kMaxFaceNameBytes) break;
+      cut += step;
+    }
+  }
+  return std::string(name.substr(0, cut));
+}
+
+std::int32_t FontPixelHeight(std::int32_t pointSize, double dpi) {
+  const double pixels = std::round(static_cast<double>(pointSize) * dpi / 72.0);
+  return static_cast<std::int32_t>(
+      std::clamp<double>(pixels, std::numeric_limits<std::int32_t>::min(),
+                         std::numeric_limits<std::int32_t>::max()));
+}
+
+WindowSettings::WindowSettings(const IniFile& ini, std::string section, CaptionWindowPort& port,
+                               ScrollEngine& scroll)
+    : m_ini(ini), m_section(std::move(section)), m_port(port), m_scroll(scroll) {}
+
+void WindowSettings::LoadStayOnTop() {
+  const bool on = settings::Read(m_ini, m_section, key::stayontop) != 0;
+  if (on != m_stayOnTop) {
+    m_port.SetStayOnTop(on);
+    m_stayOnTop = on;
+  }
+}
+
+void WindowSettings::LoadColorSettings() {
+  // Throws before anything changed when the colour is malformed.
+  const std::uint32_t color = settings::Read(m_ini, m_section, key::backcolor);
+  m_port.SetWindowColor(color);
+  m_windowColor = color;
+  const bool on = settings::Read(m_ini, m_section, key::transparent) == 1;
+  if (on != m_transparent) {
+    m_port.SetTransparent(on);
+    m_transparent = on;
+  }
+}
+
+void WindowSettings::LoadFontSettings() {
+  const std::string name = settings::Read(m_ini, m_section, key::fontname);
+  if (!name.empty()) m_font.name = CutFaceName(name);
+  const bool bold = settings::Read(m_ini, m_section, key::fontstylebold) == 1;
+  const bool italic = settings::Read(m_ini, m_section, key::fontstyleitalic) == 1;
+  const bool underline = settings::Read(m_ini, m_section, key::fontstyleunderline) == 1;
+  const bool strikeout = settings::Read(m_ini, m_section, key::fontstylestrikeout) == 1;
+  m_font.size = settings::Read(m_ini, m_section, key::fontsize);
+  // A malformed colour throws here: face and size are applied, the style is not.
+  m_font.color = settings::Read(m_ini, m_section, key::fontcolor);
+  std::uint8_t style = 0;
+  if (bold) style |= kFontBold;
+  if (italic) style |= kFontItalic;
+  if (underline) style |= kFontUnderline;
+  if (strikeout) style |= kFontStrikeout;
+  m_font.style = style;
+}
+
+void WindowSettings::LoadScrollSettings() {
+  m_scroll.ScrollDir = settings::Read(m_ini, m_section, key::scrolldir);
+  m_scroll.MovePix = settings::Read(m_ini, m_section, key::movepix);
+  m_drawInterval = settings::Read(m_ini, m_section, key::drawinterval);
+  m_threadPri = settings::Read(m_ini, m_section, key::threadpri);
+  m_scroll.LineChgCount = std::max(1, settings::Read(m_ini, m_section, key::linechgcount));
+
+  m_port.SetChangeTimerInterval(
+      std::int64_t{settings::Read(m_ini, m_section, key::chginterval)} * 1000);
+
+  m_port.MoveTo(settings::Read(m_ini, m_section, key::left),
+                settings::Read(m_ini, m_section, key::top));
+
+  // A width or height of 0 (given or read) is replaced by its default; each is set once
+  // with its final value, so the window never flashes at the size 0.
+  const std::int32_t desktopWidth = m_port.VirtualDesktopWidth();
+  const std::int32_t fontHeight = m_port.FontPixelHeight(m_font);
+  std::int32_t width = settings::Read(m_ini, m_section, key::width, desktopWidth);
+  std::int32_t height = settings::Read(m_ini, m_section, key::height, fontHeight);
+  if (width == 0) width = desktopWidth;
+  if (height == 0) height = fontHeight;
+  m_port.SetOuterWidth(width);
+  m_port.SetOuterHeight(height);
+  m_geometryLoaded = true;
+}
+
+void WindowSettings::ApplyLook() {
+  LoadStayOnTop();
+  LoadColorSettings();
+  LoadFontSettings();
+}
+
+}  // namespace zentaline
