@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <string_view>
+
+namespace zentaline::platform {
+
+// The application object of a Zentaline program. It carries the program's title and is the
+// default handler for exceptions: an exception that leaves any event handler is caught in
+// notify(), shown in a message box with the title, and the program runs on.
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv, QString title);
+
+  const QString& Title() const { return m_title; }
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  QString m_title;
+};
+
+// The message text of an error box: `message` decoded for display, with "." appended when
+// its last byte sorts after ".".
+QString ErrorText(std::string_view message);
+
+// The error box of the default handler: critical icon, one OK button, `title`.
+void ShowError(const QString& title, std::string_view message);
+
+// Shows the current exception (call only inside a catch block) with ShowError.
+void ShowCurrentException(const QString& title);
+
+}  // namespace zentaline::platform

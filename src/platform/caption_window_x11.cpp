@@ -1,0 +1,428 @@
+#include "caption_window_x11.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zentaline::platform {
+namespace {
+
+// The X protocol limits drawables to 15-bit sizes.
+constexpr int kMaxDrawableSize = 32767;
+constexpr int kShapeIntervalMs = 16;
+constexpr int kCompositorCheckMs = 1000;
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+// 0x00BBGGRR (the settings' colour order) to the X server's 0x00RRGGBB.
+std::uint32_t ToRgb(std::uint32_t colorValue) {
+  return ((colorValue & 0xFF) << 16) | (colorValue & 0xFF00) | ((colorValue >> 16) & 0xFF);
+}
+
+bool HostIsLittleEndian() {
+  const std::uint16_t probe = 1;
+  std::uint8_t first = 0;
+  std::memcpy(&first, &probe, 1);
+  return first == 1;
+}
+
+}  // namespace
+
+CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
+    : m_connection(Connection()), m_window(window) {
+  if (m_connection == nullptr) return;
+
+  if (auto* geometry = xcb_get_geometry_reply(
+          m_connection, xcb_get_geometry(m_connection, m_window), nullptr)) {
+    m_depth = geometry->depth;
+    m_root = geometry->root;
+    std::free(geometry);
+  }
+
+  int screenNumber = 0;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); it.rem;
+       xcb_screen_next(&it), ++screenNumber) {
+    if (it.data->root == m_root) break;
+  }
+  m_compositorSelection = Atom(("_NET_WM_CM_S" + std::to_string(screenNumber)).c_str());
+
+  m_gc = xcb_generate_id(m_connection);
+  // No GraphicsExpose/NoExpose events: every tick would otherwise produce one.
+  const std::uint32_t noExposures = 0;
+  xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+
+  m_shapeTimer.setTimerType(Qt::PreciseTimer);
+  m_shapeTimer.setInterval(kShapeIntervalMs);
+  QObject::connect(&m_shapeTimer, &QTimer::timeout, [this] {
+    if (m_shapeDirty) RebuildShape();
+  });
+  m_compositorTimer.setInterval(kCompositorCheckMs);
+  QObject::connect(&m_compositorTimer, &QTimer::timeout, [this] { CheckCompositor(); });
+
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+CaptionWindowX11::~CaptionWindowX11() {
+  if (m_connection == nullptr) return;
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+  if (m_pixmap != 0) xcb_free_pixmap(m_connection, m_pixmap);
+  if (m_maskPixmap != 0) xcb_free_pixmap(m_connection, m_maskPixmap);
+  if (m_maskGc != 0) xcb_free_gc(m_connection, m_maskGc);
+  xcb_free_gc(m_connection, m_gc);
+  xcb_flush(m_connection);
+}
+
+xcb_atom_t CaptionWindowX11::Atom(const char* name) const {
+  xcb_atom_t atom = XCB_ATOM_NONE;
+  if (auto* reply = xcb_intern_atom_reply(
+          m_connection,
+          xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+          nullptr)) {
+    atom = reply->atom;
+    std::free(reply);
+  }
+  return atom;
+}
+
+void CaptionWindowX11::SetSkipTaskbar() {
+  if (m_connection == nullptr) return;
+  const xcb_atom_t state = Atom("_NET_WM_STATE");
+  const xcb_atom_t skip = Atom("_NET_WM_STATE_SKIP_TASKBAR");
+  xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, state, XCB_ATOM_ATOM, 32,
+                      1, &skip);
+  xcb_flush(m_connection);
+}
+
+void CaptionWindowX11::SetStayOnTop(bool on, bool shown) {
+  if (m_connection == nullptr) return;
+  const xcb_atom_t state = Atom("_NET_WM_STATE");
+  const xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
+
+  bool mapped = false;
+  if (auto* attributes = xcb_get_window_attributes_reply(
+          m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr)) {
+    mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+  }
+
+  if (!mapped) {
+    // A withdrawn window owns its _NET_WM_STATE; the window manager reads it on mapping.
+    std::vector<xcb_atom_t> atoms;
+    if (auto* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, m_window, state, XCB_ATOM_ATOM, 0, 1024),
+            nullptr)) {
+      if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+      }
+      std::free(reply);
+    }
+    std::erase(atoms, above);
+    if (on) atoms.push_back(above);
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  }
+  if (mapped || shown) {
+    // A managed window asks the window manager (EWMH _NET_WM_STATE client message). When
+    // show() has been called but the manager has not mapped the window yet, both are sent,
+    // so that whichever the manager sees first is right.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = m_window;
+    event.type = state;
+    event.data.data32[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
+    event.data.data32[1] = above;
+    event.data.data32[2] = 0;
+    event.data.data32[3] = 1;  // source: an application
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+  }
+  xcb_flush(m_connection);
+}
+
+void CaptionWindowX11::SetWindowColor(std::uint32_t colorValue) {
+  const std::uint32_t rgb = ToRgb(colorValue);
+  if (rgb == m_keyRgb) return;
+  m_keyRgb = rgb;
+  ApplyBackground();
+  // The key decides which pixels are transparent; the caller renders and sets a new image.
+}
+
+void CaptionWindowX11::SetTransparent(bool on) {
+  m_transparent = on;
+  CheckCompositor();
+  UpdateMode();
+}
+
+bool CaptionWindowX11::CompositorRunning() const {
+  if (m_connection == nullptr || m_compositorSelection == XCB_ATOM_NONE) return false;
+  bool owned = false;
+  if (auto* reply = xcb_get_selection_owner_reply(
+          m_connection, xcb_get_selection_owner(m_connection, m_compositorSelection), nullptr)) {
+    owned = reply->owner != XCB_NONE;
+    std::free(reply);
+  }
+  return owned;
+}
+
+void CaptionWindowX11::CheckCompositor() {
+  const bool running = CompositorRunning();
+  if (running == m_compositor) return;
+  m_compositor = running;
+  UpdateMode();
+}
+
+void CaptionWindowX11::UpdateMode() {
+  if (m_connection == nullptr) return;
+  if (m_transparent)
+    m_compositorTimer.start();
+  else
+    m_compositorTimer.stop();
+
+  const Mode next = !m_transparent                     ? Mode::Opaque
+                    : (m_compositor && m_depth == 32) ? Mode::Alpha
+                                                       : Mode::Shaped;
+  if (next == m_mode) return;
+  const Mode previous = m_mode;
+  m_mode = next;
+
+  if (previous == Mode::Shaped) {
+    m_shapeTimer.stop();
+    xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0,
+                   XCB_NONE);
+    m_mirror.clear();
+    m_mirror.shrink_to_fit();
+    m_bitmap.clear();
+    m_bitmap.shrink_to_fit();
+    m_mirrorWidth = m_mirrorHeight = 0;
+  }
+  UploadImage();
+  ApplyBackground();
+  // The whole window shows the window colour until the next tick copies the image again.
+  xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
+  if (m_mode == Mode::Shaped) {
+    ResizeShapeBuffers(m_windowWidth, m_windowHeight);
+    RebuildShape();
+    m_shapeTimer.start();
+  }
+  xcb_flush(m_connection);
+}
+
+void CaptionWindowX11::ApplyBackground() {
+  if (m_connection == nullptr) return;
+  std::uint32_t pixel = m_keyRgb;
+  if (m_depth == 32) pixel = m_mode == Mode::Alpha ? 0 : (0xFF000000u | m_keyRgb);
+  xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXEL, &pixel);
+}
+
+void CaptionWindowX11::SetImage(const QImage& image) {
+  m_image = image.convertToFormat(QImage::Format_RGB32);
+  if (m_connection == nullptr) return;
+  UploadImage();
+  xcb_flush(m_connection);
+}
+
+void CaptionWindowX11::UploadImage() {
+  if (m_connection == nullptr) return;
+  if (m_pixmap != 0) {
+    xcb_free_pixmap(m_connection, m_pixmap);
+    m_pixmap = 0;
+  }
+  // A longer image than X allows is cut; what lies beyond it is never shown.
+  m_imageWidth = std::min(m_image.width(), kMaxDrawableSize);
+  m_imageHeight = std::min(m_image.height(), kMaxDrawableSize);
+  m_imageMask.clear();
+  if (m_imageWidth <= 0 || m_imageHeight <= 0) return;
+
+  const std::size_t pixelCount = static_cast<std::size_t>(m_imageWidth) * m_imageHeight;
+  std::vector<std::uint32_t> pixels(pixelCount);
+  if (m_mode == Mode::Shaped) m_imageMask.resize(pixelCount);
+  for (int y = 0; y < m_imageHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(y));
+    std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * m_imageWidth;
+    for (int x = 0; x < m_imageWidth; ++x) {
+      const bool key = (row[x] & 0xFFFFFF) == m_keyRgb;
+      out[x] = (m_mode == Mode::Alpha && key) ? 0 : (0xFF000000u | row[x]);
+      if (m_mode == Mode::Shaped)
+        m_imageMask[static_cast<std::size_t>(y) * m_imageWidth + x] = key ? 0 : 1;
+    }
+  }
+  const bool serverLittleEndian = xcb_get_setup(m_connection)->image_byte_order ==
+                                  XCB_IMAGE_ORDER_LSB_FIRST;
+  if (serverLittleEndian != HostIsLittleEndian()) {
+    for (auto& pixel : pixels) pixel = __builtin_bswap32(pixel);
+  }
+
+  m_pixmap = xcb_generate_id(m_connection);
+  xcb_create_pixmap(m_connection, m_depth, m_pixmap, m_window,
+                    static_cast<std::uint16_t>(m_imageWidth),
+                    static_cast<std::uint16_t>(m_imageHeight));
+  PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, m_imageWidth, m_imageHeight,
+           m_imageWidth * 4, reinterpret_cast<const std::uint8_t*>(pixels.data()));
+}
+
+void CaptionWindowX11::PutImage(xcb_drawable_t target, xcb_gcontext_t gc, std::uint8_t format,
+                                std::uint8_t depth, int width, int height, int stride,
+                                const std::uint8_t* data) {
+  // Each request stays within the server's maximum request length.
+  constexpr std::uint32_t kPutImageHeader = 24;
+  const std::uint32_t maxBytes = xcb_get_maximum_request_length(m_connection) * 4;
+  const int rowsPerRequest =
+      std::max(1, static_cast<int>((maxBytes - kPutImageHeader) / static_cast<std::uint32_t>(stride)));
+  for (int y = 0; y < height; y += rowsPerRequest) {
+    const int rows = std::min(rowsPerRequest, height - y);
+    xcb_put_image(m_connection, format, target, gc, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth,
+                  static_cast<std::uint32_t>(rows * stride),
+                  data + static_cast<std::size_t>(y) * stride);
+  }
+}
+
+void CaptionWindowX11::SetWindowSize(int width, int height) {
+  m_windowWidth = std::max(0, width);
+  m_windowHeight = std::max(0, height);
+  if (m_mode == Mode::Shaped) {
+    ResizeShapeBuffers(m_windowWidth, m_windowHeight);
+    m_shapeDirty = true;
+  }
+}
+
+void CaptionWindowX11::Present(int x, int y) {
+  if (m_pixmap == 0) return;
+  // Clipped here rather than by the server: positions may lie outside 16-bit coordinates.
+  const long long left = std::max<long long>(0, x);
+  const long long top = std::max<long long>(0, y);
+  const long long right = std::min<long long>(m_windowWidth, static_cast<long long>(x) + m_imageWidth);
+  const long long bottom = std::min<long long>(m_windowHeight, static_cast<long long>(y) + m_imageHeight);
+  if (right <= left || bottom <= top) return;
+  const int srcX = static_cast<int>(left - x);
+  const int srcY = static_cast<int>(top - y);
+  const int width = static_cast<int>(right - left);
+  const int height = static_cast<int>(bottom - top);
+
+  xcb_copy_area(m_connection, m_pixmap, m_window, m_gc, static_cast<std::int16_t>(srcX),
+                static_cast<std::int16_t>(srcY), static_cast<std::int16_t>(left),
+                static_cast<std::int16_t>(top), static_cast<std::uint16_t>(width),
+                static_cast<std::uint16_t>(height));
+  xcb_flush(m_connection);
+
+  if (m_mode == Mode::Shaped && m_mirrorWidth == m_windowWidth &&
+      m_mirrorHeight == m_windowHeight) {
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(&m_mirror[static_cast<std::size_t>(top + row) * m_mirrorWidth + left],
+                  &m_imageMask[static_cast<std::size_t>(srcY + row) * m_imageWidth + srcX],
+                  static_cast<std::size_t>(width));
+    }
+    m_shapeDirty = true;
+  }
+}
+
+void CaptionWindowX11::ResizeShapeBuffers(int width, int height) {
+  if (width == m_mirrorWidth && height == m_mirrorHeight) return;
+  // What stays on the window keeps its place (north-west bit gravity); new area is key.
+  std::vector<std::uint8_t> mirror(static_cast<std::size_t>(width) * height, 0);
+  const int keepWidth = std::min(width, m_mirrorWidth);
+  const int keepHeight = std::min(height, m_mirrorHeight);
+  for (int y = 0; y < keepHeight; ++y) {
+    std::memcpy(&mirror[static_cast<std::size_t>(y) * width],
+                &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth],
+                static_cast<std::size_t>(keepWidth));
+  }
+  m_mirror.swap(mirror);
+  m_mirrorWidth = width;
+  m_mirrorHeight = height;
+
+  if (m_maskPixmap != 0) xcb_free_pixmap(m_connection, m_maskPixmap);
+  if (m_maskGc != 0) xcb_free_gc(m_connection, m_maskGc);
+  m_maskPixmap = 0;
+  m_maskGc = 0;
+  if (width <= 0 || height <= 0) return;
+  const int w = std::min(width, kMaxDrawableSize);
+  const int h = std::min(height, kMaxDrawableSize);
+  m_maskPixmap = xcb_generate_id(m_connection);
+  xcb_create_pixmap(m_connection, 1, m_maskPixmap, m_window, static_cast<std::uint16_t>(w),
+                    static_cast<std::uint16_t>(h));
+  m_maskGc = xcb_generate_id(m_connection);
+  xcb_create_gc(m_connection, m_maskGc, m_maskPixmap, 0, nullptr);
+  const int pad = std::max<int>(8, xcb_get_setup(m_connection)->bitmap_format_scanline_pad);
+  const int stride = (w + pad - 1) / pad * pad / 8;
+  m_bitmap.assign(static_cast<std::size_t>(stride) * h, 0);
+}
+
+void CaptionWindowX11::ClearMirror(int x, int y, int width, int height) {
+  const int right = std::min(m_mirrorWidth, x + width);
+  const int bottom = std::min(m_mirrorHeight, y + height);
+  for (int row = std::max(0, y); row < bottom; ++row) {
+    const int from = std::max(0, x);
+    if (right > from)
+      std::memset(&m_mirror[static_cast<std::size_t>(row) * m_mirrorWidth + from], 0,
+                  static_cast<std::size_t>(right - from));
+  }
+}
+
+void CaptionWindowX11::RebuildShape() {
+  m_shapeDirty = false;
+  if (m_maskPixmap == 0) return;
+  const int w = std::min(m_mirrorWidth, kMaxDrawableSize);
+  const int h = std::min(m_mirrorHeight, kMaxDrawableSize);
+  const int stride = static_cast<int>(m_bitmap.size()) / h;
+  const bool lsbFirst =
+      xcb_get_setup(m_connection)->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* out = &m_bitmap[static_cast<std::size_t>(y) * stride];
+    std::memset(out, 0, static_cast<std::size_t>(stride));
+    const std::uint8_t* in = &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth];
+    for (int x = 0; x < w; ++x) {
+      if (in[x] != 0) out[x >> 3] |= static_cast<std::uint8_t>(lsbFirst ? 1u << (x & 7) : 0x80u >> (x & 7));
+    }
+  }
+  PutImage(m_maskPixmap, m_maskGc, XCB_IMAGE_FORMAT_XY_PIXMAP, 1, w, h, stride, m_bitmap.data());
+  xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0,
+                 m_maskPixmap);
+  xcb_flush(m_connection);
+}
+
+QRect CaptionWindowX11::ServerGeometry() const {
+  QRect rect;
+  if (m_connection == nullptr) return rect;
+  auto geometryCookie = xcb_get_geometry(m_connection, m_window);
+  auto translateCookie = xcb_translate_coordinates(m_connection, m_window, m_root, 0, 0);
+  if (auto* geometry = xcb_get_geometry_reply(m_connection, geometryCookie, nullptr)) {
+    rect.setSize(QSize(geometry->width, geometry->height));
+    std::free(geometry);
+  }
+  if (auto* translated = xcb_translate_coordinates_reply(m_connection, translateCookie, nullptr)) {
+    rect.moveTopLeft(QPoint(translated->dst_x, translated->dst_y));
+    std::free(translated);
+  }
+  return rect;
+}
+
+bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (m_mode != Mode::Shaped || eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) == XCB_EXPOSE) {
+    // The server filled the area with the window colour, the key: it is not shown.
+    const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+    if (expose->window == m_window) {
+      ClearMirror(expose->x, expose->y, expose->width, expose->height);
+      m_shapeDirty = true;
+    }
+  }
+  return false;
+}
+
+}  // namespace zentaline::platform
