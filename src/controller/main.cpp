@@ -1,0 +1,182 @@
+#include "main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+
+#include <cstdio>
+
+#include "aboutbox.h"
+#include "app_icon.h"
+#include "child_process_posix.h"
+#include "control_broadcast.h"
+#include "dlgenv.h"
+#include "file_stamp.h"
+#include "main_menu.h"
+#include "settings.h"
+
+namespace zentaline::controller {
+namespace {
+
+// Qt's XEmbed tray icon is a widget of this class. It opens a context menu on the press
+// of the right button; we open ours on the release, so we watch its events ourselves.
+bool IsXEmbedTrayIcon(const QObject* object) {
+  return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
+}
+
+bool HasXEmbedTrayIcon() {
+  for (const QWidget* widget : QApplication::topLevelWidgets())
+    if (IsXEmbedTrayIcon(widget)) return true;
+  return false;
+}
+
+}  // namespace
+
+TFM_Main::TFM_Main() {
+  IniFile = std::make_unique<zentaline::IniFile>(DefaultIniPath());
+  m_readInterval = settings::Read(*IniFile, settings::kSystemSection, settings::sys::readinterval);
+  ProcessList = std::make_unique<TProcessList>();
+  IniFileAge = FileStamp(IniFile->Path());
+  m_watcher.TakeAsSeen(ReadWatchStamp(IniFile->Path()));
+
+  connect(&IniReadTimer, &QTimer::timeout, this, &TFM_Main::IniReadTimerTimer);
+  // 0 stops the watcher for the whole run; so does a negative interval, which no timer
+  // can have.
+  EnableWatcher();
+}
+
+TFM_Main::~TFM_Main() {
+  if (!m_closed) FormClose();
+}
+
+void TFM_Main::FormCreate() {
+  const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
+  ChildCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
+  for (const auto& entry : ProcessList->Entries()) WatchForEnd(*entry.second);
+
+  for (const MenuItem& item : MainMenuLayout(started)) {
+    switch (item.kind) {
+      case MenuItem::Separator:
+        POP_Main.addSeparator();
+        break;
+      case MenuItem::Env: {
+        QAction* action = POP_Main.addAction(QString::fromStdString(item.caption));
+        action->setObjectName(QStringLiteral("POP_ENV%1").arg(item.tag));
+        action->setData(item.tag);
+        connect(action, &QAction::triggered, this,
+                [this, action] { OpenSettingsDialog(action->data().toInt()); });
+        EnvMenuItems.push_back(action);
+        break;
+      }
+      case MenuItem::About:
+        connect(POP_Main.addAction(QString::fromStdString(item.caption)), &QAction::triggered,
+                this, &TFM_Main::POP_Main_AboutClick);
+        break;
+      case MenuItem::Exit:
+        connect(POP_Main.addAction(QString::fromStdString(item.caption)), &QAction::triggered,
+                this, &TFM_Main::POP_Main_ExitClick);
+        break;
+    }
+  }
+
+  TrayIcon1.setIcon(ProgramIcon());
+  TrayIcon1.setToolTip(QStringLiteral("Zentaline"));
+  qApp->installEventFilter(this);
+  // Where the icon is served over D-Bus there is no tray widget: the host asks for the
+  // menu and Qt reports that as a context activation.
+  connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context && !HasXEmbedTrayIcon())
+              PopupMainMenu(QCursor::pos());
+          });
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    std::fputs("controller: no notification area found yet; the icon appears when one starts\n",
+               stderr);
+  TrayIcon1.show();
+}
+
+void TFM_Main::WatchForEnd(const TProcessInfo& record) {
+  const ProcessInformation& info = record.ProcessInfo();
+  if (info.hProcess < 0) return;
+  // A pidfd becomes readable when its process ends; then it is reaped, so that no
+  // zombie remains while the controller runs.
+  auto notifier = std::make_unique<QSocketNotifier>(info.hProcess, QSocketNotifier::Read);
+  QSocketNotifier* raw = notifier.get();
+  const pid_t pid = info.dwProcessId;
+  connect(raw, &QSocketNotifier::activated, this, [raw, pid] {
+    if (platform::ReapIfEnded(pid)) raw->setEnabled(false);
+  });
+  m_childEnds.push_back(std::move(notifier));
+}
+
+bool TFM_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && IsXEmbedTrayIcon(watched)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) PopupMainMenu(mouse->globalPosition().toPoint());
+  }
+  return false;
+}
+
+void TFM_Main::PopupMainMenu(const QPoint& at) {
+  if (m_closed) return;
+  POP_Main.popup(at);
+  POP_Main.activateWindow();
+}
+
+void TFM_Main::IniReadTimerTimer() {
+  if (!m_watcher.Changed(ReadWatchStamp(IniFile->Path()))) return;
+  IniFileAge = FileStamp(IniFile->Path());
+  Broadcast(CTRL_RELOAD_ALL);
+}
+
+void TFM_Main::DisableWatcher() { IniReadTimer.stop(); }
+
+void TFM_Main::TakeCurrentStampAsSeen() {
+  IniFileAge = FileStamp(IniFile->Path());
+  m_watcher.TakeAsSeen(ReadWatchStamp(IniFile->Path()));
+}
+
+void TFM_Main::EnableWatcher() {
+  if (m_readInterval > 0 && !m_closed) IniReadTimer.start(m_readInterval);
+}
+
+void TFM_Main::Broadcast(ControlCode code) { platform::BroadcastControl(code); }
+
+void TFM_Main::POP_Main_AboutClick() {
+  TAboutBox box;
+  box.exec();
+}
+
+void TFM_Main::POP_Main_ExitClick() { Close(); }
+
+void TFM_Main::OpenSettingsDialog(int n) {
+  controller::OpenSettingsDialog(FM_DlgEnv, n, *IniFile, *this);
+}
+
+void TFM_Main::Close() {
+  if (m_closed || !FormCloseQuery()) return;
+  FormClose();
+  emit Closed();
+}
+
+bool TFM_Main::FormCloseQuery() { return true; }
+
+void TFM_Main::FormClose() {
+  m_closed = true;
+  IniReadTimer.stop();
+  Broadcast(CTRL_CLOSE);
+  // An open dialog is discarded with the form: unapplied edits are lost.
+  delete FM_DlgEnv.data();
+  IniFile.reset();
+  // The notifiers watch the handles that the list is about to close.
+  m_childEnds.clear();
+  ProcessList.reset();
+  for (QAction* action : EnvMenuItems) delete action;
+  EnvMenuItems.clear();
+  TrayIcon1.hide();
+  qApp->removeEventFilter(this);
+}
+
+}  // namespace zentaline::controller

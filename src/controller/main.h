@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ini_file.h"
+#include "processlist.h"
+#include "settings_watcher.h"
+
+class QAction;
+class QSocketNotifier;
+
+namespace zentaline::controller {
+
+class TFM_DlgEnv;
+
+// The controller's main form. It is never shown: its presence is the tray icon with the
+// menu POP_Main. It starts the caption windows, lists them in the menu, watches the
+// settings file, opens the settings dialog and the about box, and on exit tells every
+// caption window to close. It reaps its children when they end but never ends them.
+class TFM_Main : public QObject, public WatcherControl {
+  Q_OBJECT
+
+ public:
+  TFM_Main();
+  ~TFM_Main() override;
+
+  // Starts the caption windows and builds the menu; the tray icon appears.
+  void FormCreate();
+
+  // Requests the close (exit entry, termination signal): FormCloseQuery, then FormClose.
+  void Close();
+
+  QMenu& Menu() { return POP_Main; }
+
+  // WatcherControl, for the settings dialog's apply.
+  void DisableWatcher() override;
+  void TakeCurrentStampAsSeen() override;
+  void EnableWatcher() override;
+  void Broadcast(ControlCode code) override;
+
+ signals:
+  // After FormClose: the program can end.
+  void Closed();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool FormCloseQuery();
+  void FormClose();
+  void IniReadTimerTimer();
+  void POP_Main_AboutClick();
+  void POP_Main_ExitClick();
+  void OpenSettingsDialog(int n);
+  void PopupMainMenu(const QPoint& at);
+  void WatchForEnd(const TProcessInfo& record);
+
+  std::unique_ptr<zentaline::IniFile> IniFile;
+  int ChildCount = 0;
+  std::unique_ptr<TProcessList> ProcessList;
+  std::vector<QAction*> EnvMenuItems;
+  std::int32_t IniFileAge = -1;  // the two-second stamp; the watcher decides on m_watcher
+  QPointer<TFM_DlgEnv> FM_DlgEnv;
+
+  SettingsWatcher m_watcher{WatchStamp{}};
+  int m_readInterval = 0;
+  bool m_closed = false;
+  std::vector<std::unique_ptr<QSocketNotifier>> m_childEnds;
+
+  QMenu POP_Main;
+  QTimer IniReadTimer;
+  QSystemTrayIcon TrayIcon1;
+};
+
+}  // namespace zentaline::controller
