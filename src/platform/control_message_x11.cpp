@@ -1,0 +1,122 @@
+#include "control_message_x11.h"
+
+#include "control_message.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace zentaline::platform {
+
+namespace {
+
+xcb_window_t RootOf(xcb_connection_t* connection, int screenNumber) {
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && it.rem > 1; ++i) xcb_screen_next(&it);
+  if (!it.rem) throw std::runtime_error("the X display has no screen");
+  return it.data->root;
+}
+
+xcb_atom_t InternControlAtom(xcb_connection_t* connection) {
+  const auto length = static_cast<uint16_t>(std::strlen(kControlMessageName));
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, length, kControlMessageName), nullptr);
+  if (!reply) throw std::runtime_error("cannot register the control message with the X server");
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+// The screen Qt connected to: the one named by $DISPLAY, as for any X client.
+int DefaultScreenNumber() {
+  char* host = nullptr;
+  int display = 0;
+  int screen = 0;
+  if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
+  std::free(host);
+  return screen;
+}
+
+}  // namespace
+
+ControlChannel::ControlChannel(xcb_connection_t* connection, int screenNumber)
+    : m_connection(connection),
+      m_root(RootOf(connection, screenNumber)),
+      m_atom(InternControlAtom(connection)) {}
+
+ControlChannel ControlChannel::ForApplication() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection())
+    throw std::runtime_error("the control message needs an X11 display");
+  return ControlChannel(x11->connection(), DefaultScreenNumber());
+}
+
+void ControlChannel::Broadcast(std::int32_t code) const {
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = m_root;
+  event.type = m_atom;
+  event.data.data32[0] = static_cast<std::uint32_t>(code);
+  event.data.data32[1] = 0;
+  // Not propagated: the root has no parent, and only clients that selected the mask on the
+  // root itself (each exactly once) are meant.
+  xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(m_connection);
+}
+
+std::optional<std::int32_t> ControlChannel::Decode(const xcb_generic_event_t* event) const {
+  // The top bit marks events that came through SendEvent, as every broadcast does.
+  if (!event || (event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return std::nullopt;
+  const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+  if (message->type != m_atom || message->format != 32 || message->window != m_root)
+    return std::nullopt;
+  return static_cast<std::int32_t>(message->data.data32[0]);
+}
+
+void ControlChannel::ListenOnRoot() const {
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+  if (!attributes) throw std::runtime_error("cannot read the root window's event mask");
+  const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+  const bool already = attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE;
+  std::free(attributes);
+  if (!already)
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+  // A round trip, so that a broadcast sent after this returns is surely delivered here.
+  std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
+ControlMessageReceiver::ControlMessageReceiver(std::function<void(std::int32_t)> onCode)
+    : m_channel(ControlChannel::ForApplication()), m_onCode(std::move(onCode)) {
+  // Qt selects property changes on the root for its own use; make sure of it anyway, since
+  // without them no broadcast arrives.
+  m_channel.ListenOnRoot();
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ControlMessageReceiver::~ControlMessageReceiver() {
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ControlMessageReceiver::nativeEventFilter(const QByteArray& eventType, void* message,
+                                               qintptr*) {
+  if (eventType != "xcb_generic_event_t") return false;
+  if (std::optional<std::int32_t> code =
+          m_channel.Decode(static_cast<const xcb_generic_event_t*>(message))) {
+    // Acted on from the event loop rather than inside Qt's event reader, so that what the
+    // reaction does (close a window, open an error box) happens as in any event handler.
+    QMetaObject::invokeMethod(
+        this, [this, c = *code] { m_onCode(c); }, Qt::QueuedConnection);
+  }
+  return false;
+}
+
+}  // namespace zentaline::platform

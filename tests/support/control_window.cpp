@@ -1,0 +1,35 @@
+// control_window: a plain Qt Widgets window that reports the control messages it receives.
+//
+//   control_window TITLE
+//
+// Shows a normal (framed) 320x120 window titled TITLE, prints "ready" once its control
+// message receiver is installed, then "code N" per control message, flushed at once. It
+// ends with status 0 when its window is closed.
+#include "control_message_x11.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: control_window TITLE\n");
+    return 2;
+  }
+  QWidget window;
+  window.setWindowTitle(QString::fromUtf8(argv[1]));
+  window.resize(320, 120);
+  zentaline::platform::ControlMessageReceiver receiver([](std::int32_t code) {
+    std::printf("code %d\n", static_cast<int>(code));
+    std::fflush(stdout);
+  });
+  window.show();
+  QTimer::singleShot(0, [] {
+    std::printf("ready\n");
+    std::fflush(stdout);
+  });
+  return app.exec();
+}
