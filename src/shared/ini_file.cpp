@@ -85,6 +85,29 @@ class LineReader {
         m_pos(BomLength(text)),
         m_hasCr(!text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr) {}
 
+  // Moves on to the next line whose first byte other than a blank is '[', the only
+  // lines that matter outside the wanted section. Searching for '[' alone is much faster
+  // than taking every line apart. False when there is no such line.
+  bool SkipToBracketLine() {
+    const char* data = m_text.data();
+    const std::size_t size = m_text.size();
+    std::size_t from = m_pos;
+    while (from < size) {
+      const void* hit = std::memchr(data + from, '[', size - from);
+      if (hit == nullptr) break;
+      const std::size_t bracket = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+      std::size_t start = bracket;
+      while (start > m_pos && IsBlank(data[start - 1])) --start;
+      if (start == m_pos || data[start - 1] == '\n' || data[start - 1] == '\r') {
+        m_pos = start;
+        return true;
+      }
+      from = bracket + 1;
+    }
+    m_pos = size;
+    return false;
+  }
+
   bool Next(Line& line) {
     const std::size_t size = m_text.size();
     if (m_pos >= size) return false;
@@ -127,14 +150,6 @@ std::string_view Content(std::string_view text, const Line& line) {
   return content;
 }
 
-// First byte of the line that is not a blank, or '\0' when there is none.
-char FirstNonBlank(std::string_view text, const Line& line) {
-  for (std::size_t i = line.begin; i < line.end; ++i) {
-    if (!IsBlank(text[i])) return text[i];
-  }
-  return '\0';
-}
-
 Parsed Classify(std::string_view content) {
   std::size_t i = 0;
   while (i < content.size() && IsBlank(content[i])) ++i;
@@ -172,9 +187,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
   bool beforeFirstHeader = true;
   Line line{};
   LineReader lines(text);
-  while (lines.Next(line)) {
-    // Outside the wanted section only headers matter, and a header starts with '['.
-    if (!inTarget && FirstNonBlank(text, line) != '[') continue;
+  while ((inTarget || lines.SkipToBracketLine()) && lines.Next(line)) {
     const Parsed parsed = Classify(Content(text, line));
     if (parsed.kind == LineKind::Header) {
       if (inTarget && found.sectionFound) break;

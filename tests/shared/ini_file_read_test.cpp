@@ -26,6 +26,7 @@ constexpr char kUntidy[] =
     "[MiXeD]\n"
     "KeY=mixed\n"
     "[Quotes]\n"
+    "note=use [D] for doubles\n"
     "dq=\"hello world\"\n"
     "sq=' padded '\n"
     "spaced=  \"x\"  \n"
@@ -95,6 +96,7 @@ TEST(ini_file_read, follows_the_profile_file_rules) {
       {"\xC3\xA4pfel", "k", kDefault},
       // One pair of matching enclosing quotes is removed, nothing else.
       {"Quotes", "dq", "hello world"},
+      {"Quotes", "note", "use [D] for doubles"},  // a '[' inside a line starts nothing
       {"Quotes", "sq", " padded "},
       {"Quotes", "spaced", "x"},
       {"Quotes", "mismatch", "\"abc'"},
