@@ -1,0 +1,51 @@
+// Entry point of the caption window program: `draw <window number>`.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "application.h"
+#include "main.h"
+#include "termination_signals.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Zentaline Draw");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // X11 only (through XWayland on a Wayland desktop); settings are device pixels.
+  setenv("QT_QPA_PLATFORM", "xcb", 0);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+
+  zentaline::platform::Application application(argc, argv, kTitle);
+  application.setQuitOnLastWindowClosed(false);
+
+  const std::string windowNumber = argc > 1 ? argv[1] : "";
+  if (windowNumber.empty()) {
+    QMessageBox box(QMessageBox::NoIcon, kTitle,
+                    QStringLiteral("このアプリケーションは単独で動作させる事はできません。"),
+                    QMessageBox::Ok);
+    box.exec();
+    return 1;
+  }
+
+  std::unique_ptr<zentaline::TFM_Main> form;
+  try {
+    form = std::make_unique<zentaline::TFM_Main>(windowNumber);
+    zentaline::TFM_Main* window = form.get();
+    zentaline::platform::RouteTerminationSignals([window](int) { window->close(); });
+    if (!window->Finished()) window->show();
+  } catch (...) {
+    zentaline::platform::ShowCurrentException(kTitle);
+    return 0;
+  }
+  // Closed already, while a message box of the start-up was open.
+  if (form->Finished()) return 0;
+  application.exec();
+  return 0;
+}

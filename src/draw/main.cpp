@@ -1,0 +1,387 @@
+#include "main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "application.h"
+#include "control_message.h"
+#include "drawctl_thread.h"
+#include "message_text.h"
+#include "settings.h"
+#include "text_decode.h"
+#include "text_render.h"
+
+namespace zentaline {
+namespace {
+
+namespace key = settings::window;
+
+// The X protocol's coordinate and size range; settings beyond it are brought inside.
+constexpr int kMinCoordinate = -32768;
+constexpr int kMaxCoordinate = 32767;
+
+QString AppTitle() {
+  if (auto* app = dynamic_cast<platform::Application*>(QCoreApplication::instance()))
+    return app->Title();
+  return QCoreApplication::applicationName();
+}
+
+Qt::CursorShape CursorFor(HitCode code) {
+  switch (code) {
+    case HTLEFT:
+    case HTRIGHT:
+      return Qt::SizeHorCursor;
+    case HTTOP:
+    case HTBOTTOM:
+      return Qt::SizeVerCursor;
+    case HTCAPTION:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+Qt::Edges EdgeFor(HitCode code) {
+  switch (code) {
+    case HTLEFT:
+      return Qt::LeftEdge;
+    case HTRIGHT:
+      return Qt::RightEdge;
+    case HTTOP:
+      return Qt::TopEdge;
+    case HTBOTTOM:
+      return Qt::BottomEdge;
+    case HTCAPTION:
+      break;
+  }
+  return {};
+}
+
+// Opt-in count of ticks for the benchmark: ZENTALINE_TICK_REPORT=path makes the window
+// write "posted N" and "handled M" into that file when it closes.
+std::atomic<long long> g_ticksPosted{0};
+long long g_ticksHandled = 0;
+
+void WriteTickReport() {
+  const char* path = std::getenv("ZENTALINE_TICK_REPORT");
+  if (path == nullptr || *path == '\0') return;
+  if (std::FILE* file = std::fopen(path, "w")) {
+    std::fprintf(file, "posted %lld\nhandled %lld\n", g_ticksPosted.load(), g_ticksHandled);
+    std::fclose(file);
+  }
+}
+
+}  // namespace
+
+TFM_Main::TFM_Main(std::string windowNumber)
+    : m_windowNumber(std::move(windowNumber)),
+      m_iniFile(DefaultIniPath()),
+      m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
+      m_textChangeTimer([this] { TextChangeTimerTimer(); }) {
+  setWindowTitle(QStringLiteral("Zentaline Draw (") + platform::DecodeText(m_windowNumber) +
+                 QStringLiteral(")"));
+  // Not Qt::Tool: under openbox it leaves Qt's cached position stale and breaks moves.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  // A native window that Qt never paints: every tick copies the image from a server-side
+  // pixmap. A 32-bit visual (when the screen has one) lets transparency switch on and off
+  // without re-creating the window.
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  setGeometry(393, 658, 337, 130);
+
+  m_x11 = std::make_unique<platform::CaptionWindowX11>(static_cast<xcb_window_t>(winId()));
+  m_x11->SetSkipTaskbar();
+  m_x11->SetWindowColor(m_settings.WindowColor());
+  m_x11->SetWindowSize(width(), height());
+
+  // AppMessage: control codes are acted on in every event loop, nested ones included;
+  // once the window has closed, none acts any more.
+  m_control = std::make_unique<platform::ControlMessageReceiver>([this](std::int32_t code) {
+    if (!m_finished) AppMessage(code);
+  });
+
+  FormCreate();
+}
+
+TFM_Main::~TFM_Main() {
+  // A thread still running here would post to a window that is gone; it is told to stop
+  // (the program ends right after).
+  if (m_drawThread != nullptr) m_drawThread->Discard();
+}
+
+void TFM_Main::FormCreate() {
+  try {
+    m_settings.LoadStayOnTop();
+    LoadMessageText();
+    m_scroll.ReloadPending = false;
+  } catch (...) {
+    platform::ShowCurrentException(AppTitle());
+  }
+}
+
+void TFM_Main::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_shownOnce) return;
+  m_shownOnce = true;
+  // An exception here is shown by the application; the window is shown all the same.
+  FormShow();
+}
+
+void TFM_Main::FormShow() {
+  m_settings.LoadColorSettings();
+  m_settings.LoadFontSettings();
+  m_settings.LoadScrollSettings();
+  RenderText();
+  m_scroll.PlaceInitially(width(), height());
+  StartDrawThread();
+}
+
+void TFM_Main::StartDrawThread() {
+  auto* thread = new TDrawCtl_Thread(
+      this,
+      [this] {
+        g_ticksPosted.fetch_add(1, std::memory_order_relaxed);
+        QCoreApplication::postEvent(this, new QEvent(kDrawTickEvent));
+      },
+      [this] { DrawThreadEnded(); });
+  thread->SetPriority(m_settings.ThreadPri());
+  thread->SetDrawInterval(m_settings.DrawInterval());
+  m_drawThread = thread;
+  thread->Start();
+}
+
+void TFM_Main::DrawThreadEnded() {
+  // The thread frees itself right after this returns.
+  m_drawThread = nullptr;
+  m_closeAllowed = true;
+  close();
+}
+
+bool TFM_Main::event(QEvent* event) {
+  if (event->type() == kDrawTickEvent) {
+    if (m_drawThread != nullptr) m_drawThread->TickHandled();
+    if (!m_finished) WMDrawTick();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void TFM_Main::WMDrawTick() {
+  ++g_ticksHandled;
+  m_scroll.Step(width(), height(), *this);
+}
+
+void TFM_Main::AppMessage(std::int32_t code) {
+  switch (code) {
+    case CTRL_CLOSE:
+      close();
+      break;
+    case CTRL_RELOAD_LOOK:
+      ApplyLookAndRender();
+      break;
+    case CTRL_RELOAD_ALL:
+      m_settings.LoadScrollSettings();
+      ApplyLookAndRender();
+      // Without a pacing thread (its start was abandoned) there is nothing to set.
+      if (m_drawThread != nullptr) {
+        m_drawThread->SetPriority(m_settings.ThreadPri());
+        m_drawThread->SetDrawInterval(m_settings.DrawInterval());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TFM_Main::ApplyLookAndRender() {
+  m_settings.ApplyLook();
+  RenderText();
+}
+
+void TFM_Main::TextChangeTimerTimer() { m_scroll.ReloadPending = true; }
+
+void TFM_Main::closeEvent(QCloseEvent* event) {
+  if (m_finished) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+bool TFM_Main::FormCloseQuery() {
+  if (m_drawThread != nullptr) {
+    m_drawThread->Terminate();
+  } else {
+    // No pacing thread runs (its start was abandoned, or the window was never shown):
+    // nothing to wait for.
+    m_closeAllowed = true;
+  }
+  return m_closeAllowed;
+}
+
+void TFM_Main::FormClose() {
+  m_finished = true;
+  m_textChangeTimer.SetInterval(0);
+  // Only a geometry that came from the file is written back; otherwise the saved one stays.
+  if (m_settings.GeometryLoaded()) {
+    try {
+      const QRect geometry = m_x11->ServerGeometry();
+      const std::string& section = m_settings.SectionName();
+      m_iniFile.WriteInteger(section, key::left.name, geometry.x());
+      m_iniFile.WriteInteger(section, key::top.name, geometry.y());
+      m_iniFile.WriteInteger(section, key::width.name, geometry.width());
+      m_iniFile.WriteInteger(section, key::height.name, geometry.height());
+    } catch (...) {
+      // Shown, and the window closes all the same.
+      platform::ShowCurrentException(AppTitle());
+    }
+  }
+  WriteTickReport();
+  m_textLines.clear();
+  m_x11->SetImage(QImage());
+  QCoreApplication::exit(0);
+}
+
+void TFM_Main::paintEvent(QPaintEvent*) {
+  // Nothing: the X server fills exposed areas with the window colour and the next tick
+  // copies the image again.
+}
+
+void TFM_Main::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_x11->SetWindowSize(width(), height());
+}
+
+void TFM_Main::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  const HitCode code = WMNCHitTest(at.x(), at.y(), width(), height());
+  bool started = false;
+  if (QWindow* window = windowHandle()) {
+    started = code == HTCAPTION ? window->startSystemMove()
+                                : window->startSystemResize(EdgeFor(code));
+  }
+  if (!started) {
+    // No window manager takes the move over: follow the pointer ourselves, from the
+    // geometry the X server has (Qt's cached one may be stale).
+    m_manualDrag = std::make_unique<ManualDrag>(
+        ManualDrag{code, event->globalPosition().toPoint(), m_x11->ServerGeometry()});
+  }
+}
+
+void TFM_Main::mouseMoveEvent(QMouseEvent* event) {
+  if (m_manualDrag != nullptr && (event->buttons() & Qt::LeftButton)) {
+    const QPoint delta = event->globalPosition().toPoint() - m_manualDrag->startPointer;
+    QRect geometry = m_manualDrag->startGeometry;
+    switch (m_manualDrag->code) {
+      case HTCAPTION:
+        geometry.translate(delta);
+        break;
+      case HTLEFT:
+        geometry.setLeft(std::min(geometry.left() + delta.x(), geometry.right()));
+        break;
+      case HTRIGHT:
+        geometry.setRight(std::max(geometry.right() + delta.x(), geometry.left()));
+        break;
+      case HTTOP:
+        geometry.setTop(std::min(geometry.top() + delta.y(), geometry.bottom()));
+        break;
+      case HTBOTTOM:
+        geometry.setBottom(std::max(geometry.bottom() + delta.y(), geometry.top()));
+        break;
+    }
+    setGeometry(geometry);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  const Qt::CursorShape shape = CursorFor(WMNCHitTest(at.x(), at.y(), width(), height()));
+  if (cursor().shape() != shape) setCursor(shape);
+}
+
+void TFM_Main::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) m_manualDrag.reset();
+}
+
+// CaptionWindowPort
+
+void TFM_Main::SetStayOnTop(bool on) { m_x11->SetStayOnTop(on, m_shownOnce); }
+
+void TFM_Main::SetWindowColor(std::uint32_t color) { m_x11->SetWindowColor(color); }
+
+void TFM_Main::SetTransparent(bool on) { m_x11->SetTransparent(on); }
+
+void TFM_Main::MoveTo(std::int32_t x, std::int32_t y) {
+  move(std::clamp(x, kMinCoordinate, kMaxCoordinate),
+       std::clamp(y, kMinCoordinate, kMaxCoordinate));
+}
+
+void TFM_Main::SetOuterWidth(std::int32_t width) { ResizeOuter(width, height()); }
+
+void TFM_Main::SetOuterHeight(std::int32_t height) { ResizeOuter(width(), height); }
+
+void TFM_Main::ResizeOuter(int width, int height) {
+  resize(std::clamp(width, 1, kMaxCoordinate), std::clamp(height, 1, kMaxCoordinate));
+  m_x11->SetWindowSize(this->width(), this->height());
+}
+
+std::int32_t TFM_Main::OuterWidth() const { return width(); }
+
+std::int32_t TFM_Main::OuterHeight() const { return height(); }
+
+std::int32_t TFM_Main::VirtualDesktopWidth() const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary != nullptr ? primary->virtualGeometry().width() : 0;
+}
+
+std::int32_t TFM_Main::FontPixelHeight(const FontSpec& font) const {
+  return zentaline::FontPixelHeight(font.size, Dpi());
+}
+
+double TFM_Main::Dpi() const {
+  const QScreen* current = screen();
+  return current != nullptr ? current->logicalDotsPerInch() : 96.0;
+}
+
+void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetInterval(ms); }
+
+// ScrollHost
+
+void TFM_Main::Paint(std::int32_t x, std::int32_t y) { m_x11->Present(x, y); }
+
+void TFM_Main::LoadMessageText() {
+  m_textLines = zentaline::LoadMessageText(m_iniFile, m_settings.SectionName());
+}
+
+void TFM_Main::RenderText() {
+  RenderOptions options;
+  // With transparency on, in-between colours at glyph edges would show as a fringe.
+  options.noAntialias = m_settings.Transparent();
+  const RenderResult result =
+      zentaline::RenderText(m_settings.DrawFont(), m_settings.WindowColor(), m_textLines,
+                            m_scroll.LineIndex, m_scroll.ScrollDir, Dpi(), options);
+  m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
+  if (result.outerHeight) ResizeOuter(width(), *result.outerHeight);
+  if (result.minOuterWidth && width() < *result.minOuterWidth)
+    ResizeOuter(*result.minOuterWidth, height());
+  m_x11->SetImage(result.image);
+}
+
+std::size_t TFM_Main::LineCount() const { return m_textLines.size(); }
+
+}  // namespace zentaline

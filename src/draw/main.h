@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QEvent>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "caption_window_x11.h"
+#include "change_timer.h"
+#include "control_message_x11.h"
+#include "hit_test.h"
+#include "ini_file.h"
+#include "scroll_engine.h"
+#include "window_settings.h"
+
+namespace zentaline {
+
+class TDrawCtl_Thread;
+
+// The caption window: a borderless native window that Qt never paints. It holds the
+// logic classes (settings loaders, scroll engine, change timer) and the pacing thread and
+// turns window-system events into calls on them: ticks into scroll steps, control codes
+// into reloads or a close, mouse presses into moves and resizes. Presenting and the X
+// window state are left to CaptionWindowX11.
+class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
+ public:
+  // The pacing thread's tick (WM_USER + 200 on the original platform).
+  static constexpr QEvent::Type kDrawTickEvent = static_cast<QEvent::Type>(QEvent::User + 200);
+
+  // `windowNumber`: the first argument, not empty. Runs FormCreate before it returns.
+  explicit TFM_Main(std::string windowNumber);
+  ~TFM_Main() override;
+
+  // True once FormClose has run: the program ends.
+  bool Finished() const { return m_finished; }
+
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void AppMessage(std::int32_t code);
+  void WMDrawTick();
+  void TextChangeTimerTimer();
+  void ApplyLookAndRender();
+  void StartDrawThread();
+  void DrawThreadEnded();
+
+  // CaptionWindowPort
+  void SetStayOnTop(bool on) override;
+  void SetWindowColor(std::uint32_t color) override;
+  void SetTransparent(bool on) override;
+  void MoveTo(std::int32_t x, std::int32_t y) override;
+  void SetOuterWidth(std::int32_t width) override;
+  void SetOuterHeight(std::int32_t height) override;
+  std::int32_t OuterWidth() const override;
+  std::int32_t OuterHeight() const override;
+  std::int32_t VirtualDesktopWidth() const override;
+  std::int32_t FontPixelHeight(const FontSpec& font) const override;
+  void SetChangeTimerInterval(std::int64_t ms) override;
+
+  // ScrollHost
+  void Paint(std::int32_t x, std::int32_t y) override;
+  void LoadMessageText() override;
+  void RenderText() override;
+  std::size_t LineCount() const override;
+
+  double Dpi() const;
+  void ResizeOuter(int width, int height);
+
+  std::string m_windowNumber;
+  IniFile m_iniFile;
+  ScrollEngine m_scroll;
+  WindowSettings m_settings;
+  ChangeTimer m_textChangeTimer;
+  std::vector<std::string> m_textLines;
+  std::unique_ptr<platform::CaptionWindowX11> m_x11;
+  std::unique_ptr<platform::ControlMessageReceiver> m_control;
+  TDrawCtl_Thread* m_drawThread = nullptr;
+  bool m_closeAllowed = false;
+  bool m_shownOnce = false;
+  bool m_finished = false;
+
+  // A move or resize done by hand when no window manager takes it over.
+  struct ManualDrag {
+    HitCode code = HTCAPTION;
+    QPoint startPointer;
+    QRect startGeometry;
+  };
+  std::unique_ptr<ManualDrag> m_manualDrag;
+};
+
+}  // namespace zentaline
