@@ -11,7 +11,6 @@
 #include "aboutbox.h"
 #include "app_icon.h"
 #include "child_process_posix.h"
-#include "control_broadcast.h"
 #include "dlgenv.h"
 #include "file_stamp.h"
 #include "main_menu.h"
@@ -52,6 +51,7 @@ TFM_Main::~TFM_Main() {
 }
 
 void TFM_Main::FormCreate() {
+  ControlMsg = platform::ControlChannel::ForApplication();
   const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
   ChildCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
   for (const auto& entry : ProcessList->Entries()) WatchForEnd(*entry.second);
@@ -142,7 +142,9 @@ void TFM_Main::EnableWatcher() {
   if (m_readInterval > 0 && !m_closed) IniReadTimer.start(m_readInterval);
 }
 
-void TFM_Main::Broadcast(ControlCode code) { platform::BroadcastControl(code); }
+void TFM_Main::Broadcast(ControlCode code) {
+  if (ControlMsg) ControlMsg->Broadcast(code);
+}
 
 void TFM_Main::POP_Main_AboutClick() {
   TAboutBox box;

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "control_message_x11.h"
 #include "ini_file.h"
 #include "processlist.h"
 #include "settings_watcher.h"
@@ -64,6 +66,7 @@ class TFM_Main : public QObject, public WatcherControl {
   void WatchForEnd(const TProcessInfo& record);
 
   std::unique_ptr<zentaline::IniFile> IniFile;
+  std::optional<platform::ControlChannel> ControlMsg;  // registered before any child starts
   int ChildCount = 0;
   std::unique_ptr<TProcessList> ProcessList;
   std::vector<QAction*> EnvMenuItems;

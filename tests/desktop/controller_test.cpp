@@ -1,0 +1,238 @@
+// The tray program on a virtual desktop with an XEmbed tray: it starts the caption windows,
+// its tray menu opens on a right-button release, the about box, the watcher's reload,
+// and both ways to exit (menu entry and SIGTERM).
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ini_file.h"
+#include "test_support.h"
+#include "x_desktop.h"
+
+using namespace zentaline::test;
+
+namespace {
+
+std::string DrawTitle(int i) { return "Zentaline Draw (" + std::to_string(i) + ")"; }
+
+// A settings file with `count` caption windows of the real draw program, each a strip of
+// black text on white, one above the other.
+std::string WriteSettings(const TempDir& dir, int count, const std::string& system,
+                          const std::string& window = "") {
+  std::string text = "[SYSTEM]\nchildcount=" + std::to_string(count) + "\nexename=" + bin("draw") +
+                     "\n" + system;
+  for (int i = 0; i < count; ++i) {
+    text += "[WINDOW" + std::to_string(i) + "]\nfixedtext=Zentaline 日本語 ticker " +
+            std::to_string(i) + "\nfontname=DejaVu Sans\nfontsize=16\nleft=40\ntop=" +
+            std::to_string(60 + 70 * i) + "\nwidth=500\ndrawinterval=5\n" + window;
+  }
+  return dir.Write("zentaline.ini", text);
+}
+
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const RunResult r = Run(argv);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+}
+
+std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t window) {
+  std::vector<xcb_window_t> children;
+  if (auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)) {
+    const xcb_window_t* list = xcb_query_tree_children(reply);
+    children.assign(list, list + xcb_query_tree_children_length(reply));
+    free(reply);
+  }
+  return children;
+}
+
+// The tray icon of process `pid`: its mapped window that the tray has embedded (so it is
+// not a child of the root). 0 when there is none.
+xcb_window_t TrayIcon(XDesktop& x, pid_t pid) {
+  std::vector<xcb_window_t> pending = Children(x.connection(), x.root());
+  while (!pending.empty()) {
+    const xcb_window_t window = pending.back();
+    pending.pop_back();
+    for (xcb_window_t child : Children(x.connection(), window)) {
+      if (x.Pid(child) == static_cast<std::uint32_t>(pid) && x.Mapped(child)) return child;
+      pending.push_back(child);
+    }
+  }
+  return 0;
+}
+
+// Whether process `pid` shows a popup (an override-redirect top-level, as a menu is).
+bool PopupShown(XDesktop& x, pid_t pid) {
+  xcb_connection_t* c = x.connection();
+  for (xcb_window_t window : Children(c, x.root())) {
+    if (x.Pid(window) != static_cast<std::uint32_t>(pid) || !x.Mapped(window)) continue;
+    auto* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool popup = attributes && attributes->override_redirect;
+    free(attributes);
+    if (popup) return true;
+  }
+  return false;
+}
+
+// Zombie children of `parent`: ended but not collected.
+int Zombies(pid_t parent) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent && state == 'Z') ++count;
+  }
+  return count;
+}
+
+bool HasText(XDesktop& x, xcb_window_t window) {
+  const auto rect = x.Geometry(window);
+  return rect && CountPixels(x.Grab(*rect), qRgb(0, 0, 0), 60) > 20;
+}
+
+std::vector<xcb_window_t> WaitForCaptionWindows(XDesktop& x, int count) {
+  std::vector<xcb_window_t> windows;
+  for (int i = 0; i < count; ++i) {
+    std::vector<xcb_window_t> found;
+    EXPECT_TRUE(WaitUntil([&] { return (found = x.FindWindows(DrawTitle(i))).size() == 1; }, 20s))
+        << DrawTitle(i);
+    windows.push_back(found.empty() ? 0 : found[0]);
+  }
+  return windows;
+}
+
+// Every caption window has written its geometry into its section.
+void ExpectGeometrySaved(const std::string& ini, int count) {
+  zentaline::IniFile file(ini);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(DrawTitle(i));
+    const std::string section = "WINDOW" + std::to_string(i);
+    for (const char* key : {"left", "top", "width", "height"})
+      EXPECT_NE(file.ReadString(section, key, "missing"), "missing") << key;
+    EXPECT_EQ(file.ReadString(section, "width", ""), "500");
+  }
+}
+
+void OpenTrayMenu(XDesktop& x, pid_t pid) {
+  xcb_window_t icon = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (icon = TrayIcon(x, pid)) != 0; }, 20s));
+  Xdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "click", "3"});
+  ASSERT_TRUE(WaitUntil([&] { return PopupShown(x, pid); }));
+}
+
+Child StartController(const std::string& ini) {
+  RunOptions options;
+  options.env = {"ZENTALINE_INI=" + ini};
+  return Child::Start({bin("controller")}, options);
+}
+
+}  // namespace
+
+TEST(controller_desktop, starts_the_windows_and_serves_menu_about_box_and_exit) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 3, "readinterval=0\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 3);
+  ASSERT_EQ(windows.size(), 3u);
+  for (xcb_window_t w : windows) EXPECT_TRUE(WaitUntil([&] { return HasText(x, w); }));
+
+  // The menu opens when the right button is released over the icon, not on the press.
+  xcb_window_t icon = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (icon = TrayIcon(x, controller.pid())) != 0; }, 20s));
+  Xdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "mousedown", "3"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(PopupShown(x, controller.pid()));
+  Xdotool({"mouseup", "3"});
+  ASSERT_TRUE(WaitUntil([&] { return PopupShown(x, controller.pid()); }));
+
+  // Its access key A opens the about box; Enter presses its default button.
+  Xdotool({"key", "a"});
+  std::vector<xcb_window_t> about;
+  ASSERT_TRUE(WaitUntil([&] { return (about = x.FindWindows("バージョン情報")).size() == 1; }));
+  const auto rect = x.Geometry(about[0]);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->width, 298);
+  EXPECT_EQ(rect->height, 189);
+  Xdotool({"key", "--window", std::to_string(about[0]), "Return"});
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
+
+  // A caption window closed by the user ends; the controller collects it.
+  x.Close(windows[2]);
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows(DrawTitle(2)).empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Zombies(controller.pid()) == 0; }));
+  EXPECT_EQ(ProcessesOnThisDisplay("draw").size(), 2u);
+
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "x"});
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  EXPECT_TRUE(x.FindWindows(DrawTitle(0)).empty());
+  ExpectGeometrySaved(ini, 3);
+}
+
+TEST(controller_desktop, sigterm_closes_every_caption_window) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 2, "");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_EQ(WaitForCaptionWindows(x, 2).size(), 2u);
+
+  controller.Signal(SIGTERM);
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  ExpectGeometrySaved(ini, 2);
+}
+
+TEST(controller_desktop, a_hand_edit_of_movepix_reaches_every_window) {
+  TempDir dir;
+  // movepix 0: the text stands still until the edit.
+  const std::string ini = WriteSettings(dir, 2, "readinterval=200\n", "movepix=0\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 2);
+  ASSERT_EQ(windows.size(), 2u);
+  Child listener = Child::Start({tool("control_listen")});
+  ASSERT_TRUE(WaitUntil([&] { return listener.Output().find("ready") != std::string::npos; }));
+
+  auto moving = [&](xcb_window_t w) {
+    const auto rect = x.Geometry(w);
+    if (!rect) return false;
+    const QImage before = x.Grab(*rect);
+    std::this_thread::sleep_for(100ms);
+    return CountDifferentPixels(before, x.Grab(*rect), 30) > 0;
+  };
+  std::this_thread::sleep_for(300ms);
+  for (xcb_window_t w : windows) EXPECT_FALSE(moving(w));
+
+  // Two edits shortly after each other (often within one second), each noticed: the
+  // first starts window 0 only, the second then window 1.
+  zentaline::IniFile file(ini);
+  file.WriteString("WINDOW0", "movepix", "4");
+  EXPECT_TRUE(WaitUntil([&] { return listener.Output().find("code 2") != std::string::npos; }));
+  EXPECT_TRUE(WaitUntil([&] { return moving(windows[0]); }));
+  EXPECT_FALSE(moving(windows[1]));
+  file.WriteString("WINDOW1", "movepix", "4");
+  EXPECT_TRUE(WaitUntil([&] { return moving(windows[1]); }));
+
+  controller.Signal(SIGTERM);
+  ASSERT_TRUE(controller.Wait(20s));
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
