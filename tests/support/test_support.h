@@ -75,6 +75,7 @@ struct RunResult {
 };
 
 // Runs a program to its end and captures its output. Throws when it cannot be started.
+// Inside a TEST_F body write zentaline::test::Run: the fixture's own private Run hides it.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 struct ExitStatus {

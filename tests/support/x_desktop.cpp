@@ -50,6 +50,10 @@ xcb_atom_t XDesktop::Atom(std::string_view name) {
   return atom;
 }
 
+void XDesktop::Sync() {
+  std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+}
+
 std::vector<std::uint32_t> XDesktop::Property32(xcb_window_t window, std::string_view property) {
   Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       m_c, xcb_get_property(m_c, 0, window, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),

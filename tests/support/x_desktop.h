@@ -53,6 +53,8 @@ class XDesktop {
   xcb_window_t root() const { return m_root; }
   Rect ScreenSize() const;
   xcb_atom_t Atom(std::string_view name);
+  // Waits until the server has processed every request sent so far on this connection.
+  void Sync();
 
   // The managed client windows, in the window manager's order.
   std::vector<xcb_window_t> ClientWindows();
