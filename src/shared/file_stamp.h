@@ -12,7 +12,8 @@ std::int32_t FileStamp(const std::string& path);
 
 // What the settings watcher compares: full-resolution modification time, size and file
 // identity, so that every change is seen, also two within the same second. A missing
-// path compares equal only to another missing path.
+// path compares equal only to another missing path; a directory or a path that cannot
+// be queried counts as missing.
 struct WatchStamp {
   bool exists = false;
   std::int64_t mtimeNs = 0;

@@ -476,8 +476,17 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   const std::string base = BaseNameOf(target);
   const Fd dirFd(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.Get() < 0 || base.empty()) throw WriteError(m_path);
+  bool locked = true;
   while (::flock(dirFd.Get(), LOCK_EX) != 0) {
-    if (errno != EINTR) throw WriteError(m_path);
+    if (errno == EINTR) continue;
+    // NFS and some other network file systems cannot lock a directory. There the
+    // write is still atomic, only not serialised with other writers, which beats
+    // refusing every write.
+    if (errno != ENOLCK && errno != EBADF && errno != EINVAL && errno != EOPNOTSUPP) {
+      throw WriteError(m_path);
+    }
+    locked = false;
+    break;
   }
 
   std::string text;
@@ -504,7 +513,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   if (exists && ::faccessat(dirFd.Get(), base.c_str(), W_OK, AT_EACCESS) != 0) {
     throw WriteError(m_path);
   }
-  RemoveLeftovers(dirFd.Get(), TempPrefix(base));
+  // Without the lock a temporary file may belong to a writer still at work.
+  if (locked) RemoveLeftovers(dirFd.Get(), TempPrefix(base));
   ReplaceFile(dirFd.Get(), base, exists ? &st : nullptr, *rewritten, m_path);
 }
 

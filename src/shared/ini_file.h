@@ -36,6 +36,10 @@ class IniFile {
   std::int32_t ReadInteger(std::string_view section, std::string_view key,
                            std::int32_t def) const;
   // Creates or replaces the entry; throws WriteError and changes nothing on failure.
+  // A write that leaves the value as readers see it does not touch the file. Names and
+  // values that would break the line structure are refused with WriteError: CR, LF or
+  // NUL anywhere, ']' in the section, '=' in the key, a key starting with '[' or ';'.
+  // Section and key are trimmed of blanks; the value is written as given.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
