@@ -56,4 +56,8 @@ RenderResult RenderText(const FontSpec& font, std::uint32_t backColor,
                         const std::vector<std::string>& lines, std::int32_t lineIndex,
                         std::int32_t scrollDir, double dpi, const RenderOptions& options = {});
 
+// What a rendering does to the window: the one-line layout sets its outer height to the
+// text height; the column layout widens a window narrower than the text.
+void ApplyRenderGeometry(const RenderResult& result, CaptionWindowPort& port);
+
 }  // namespace zentaline

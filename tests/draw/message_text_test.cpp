@@ -1,0 +1,126 @@
+#include "message_text.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_files.h"
+
+namespace zentaline {
+namespace {
+
+using Lines = std::vector<std::string>;
+using test::ScratchDir;
+
+std::string Bytes(std::string_view text) { return std::string(text); }
+
+TEST(message_text, reads_text_mode_lines) {
+  const std::string x5000(5000, 'x');
+  std::string crOnly;  // pairs of bytes, each followed by a lone CR
+  std::string crDropped;
+  for (int i = 0; i < 3000; ++i) {
+    crOnly += "ab\r";
+    crDropped += "ab";
+  }
+  struct Case {
+    const char* why;
+    std::string file;
+    Lines expected;
+  } cases[] = {
+      {"CR LF reads as LF", "one\r\ntwo\r\nthree\r\n", {"one\n", "two\n", "three\n"}},
+      {"no final line end", "one\r\ntwo\r\nthree", {"one\n", "two\n", "three"}},
+      {"a long line comes back in 4095-byte pieces", x5000 + "\n",
+       {std::string(4095, 'x'), std::string(905, 'x') + "\n"}},
+      {"a line of exactly 4095 bytes leaves its LF as a line of its own",
+       std::string(4095, 'y') + "\nz\n", {std::string(4095, 'y'), "\n", "z\n"}},
+      {"CR alone is dropped: one line, cut in pieces", crOnly,
+       {crDropped.substr(0, 4095), crDropped.substr(4095)}},
+      {"a NUL cuts the line; its rest and line end are lost", Bytes({"ab\0cd\nnext\n", 11}),
+       {"ab", "next\n"}},
+      {"a NUL at the start gives an empty line", Bytes({"\0x\nnext\n", 8}), {"", "next\n"}},
+      {"0x1A ends the file", "one\ntw\x1Ao\nthree\n", {"one\n", "tw"}},
+      {"0x1A at the start: no line", "\x1A" "one\n", {}},
+      {"an empty file holds no line", "", {}},
+      {"blank lines stay", "\r\n\n", {"\n", "\n"}},
+      {"other bytes pass unchanged", "\x82\xa0\xff\t\n", {"\x82\xa0\xff\t\n"}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto lines = ReadMessageFile(dir.Write("text.txt", c.file));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(*lines, c.expected);
+  }
+}
+
+TEST(message_text, a_path_that_gives_no_file_is_not_opened) {
+  ScratchDir dir;
+  EXPECT_FALSE(ReadMessageFile(dir.File("missing.txt")).has_value());
+  EXPECT_FALSE(ReadMessageFile(dir.Path()).has_value());
+  if (::geteuid() != 0) {
+    const std::string locked = dir.Write("locked.txt", "secret\n");
+    ::chmod(locked.c_str(), 0);
+    EXPECT_FALSE(ReadMessageFile(locked).has_value());
+  }
+}
+
+TEST(message_text, endless_or_waiting_input_still_ends) {
+  // /dev/zero never ends: the byte bound stops it; every piece is cut at its first NUL.
+  const auto zeros = ReadMessageFile("/dev/zero");
+  ASSERT_TRUE(zeros.has_value());
+  EXPECT_FALSE(zeros->empty());
+  for (const auto& line : *zeros) ASSERT_EQ(line, "");
+
+  // A FIFO without a writer neither blocks the open nor the read.
+  ScratchDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fromFifo = ReadMessageFile(fifo);
+  ASSERT_TRUE(fromFifo.has_value());
+  EXPECT_TRUE(fromFifo->empty());
+
+  // More lines than are kept.
+  const auto many = ReadMessageFile(dir.Write("many.txt", std::string(kMaxMessageLines + 500, '\n')));
+  ASSERT_TRUE(many.has_value());
+  EXPECT_EQ(many->size(), kMaxMessageLines);
+}
+
+TEST(message_text, loads_file_fixed_text_or_built_in_message) {
+  ScratchDir dir;
+  dir.Write("lines.txt", "one\r\ntwo\r\n");
+  dir.Write("empty.txt", "");
+  ::mkdir(dir.File("folder").c_str(), 0700);
+  struct Case {
+    const char* why;
+    std::string section;
+    Lines expected;
+  } cases[] = {
+      {"a file's lines", "filename=" + dir.File("lines.txt"), {"one\n", "two\n"}},
+      {"a relative name is taken from the current directory", "filename=lines.txt",
+       {"one\n", "two\n"}},
+      {"fixedtext is not used when a file is named", "filename=lines.txt\r\nfixedtext=Hello",
+       {"one\n", "two\n"}},
+      {"a missing file", "filename=" + dir.File("gone.txt"), {kMissingFileMessage}},
+      {"a directory counts as missing", "filename=" + dir.File("folder"), {kMissingFileMessage}},
+      {"a file without lines gives no line", "filename=empty.txt", {}},
+      {"fixedtext without a file", "fixedtext=Hello", {"Hello"}},
+      {"an empty filename falls back to fixedtext", "filename=\r\nfixedtext=Hello", {"Hello"}},
+      {"neither", "", {kNoTextMessage}},
+      {"both empty", "filename=\r\nfixedtext=", {kNoTextMessage}},
+  };
+  char* previous = ::getcwd(nullptr, 0);
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const IniFile ini(dir.Write("zentaline.ini", "[WINDOW0]\r\n" + c.section + "\r\n"));
+    EXPECT_EQ(LoadMessageText(ini, "WINDOW0"), c.expected);
+  }
+  ASSERT_EQ(::chdir(previous), 0);
+  ::free(previous);
+}
+
+}  // namespace
+}  // namespace zentaline

@@ -1,0 +1,284 @@
+#include "window_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "temp_files.h"
+
+namespace zentaline {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Records every call in order, as text; the window is 337 x 130 on a 3840-wide desktop
+// at 96 dpi.
+class FakePort final : public CaptionWindowPort {
+ public:
+  void SetStayOnTop(bool on) override { Log("stayontop " + std::to_string(on)); }
+  void SetWindowColor(std::uint32_t color) override { Log("color " + Hex(color)); }
+  void SetTransparent(bool on) override { Log("transparent " + std::to_string(on)); }
+  void MoveTo(std::int32_t x, std::int32_t y) override {
+    Log("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void SetOuterWidth(std::int32_t width) override {
+    m_width = width;
+    Log("width " + std::to_string(width));
+  }
+  void SetOuterHeight(std::int32_t height) override {
+    m_height = height;
+    Log("height " + std::to_string(height));
+  }
+  std::int32_t OuterWidth() const override { return m_width; }
+  std::int32_t OuterHeight() const override { return m_height; }
+  std::int32_t VirtualDesktopWidth() const override { return 3840; }
+  std::int32_t FontPixelHeight(const FontSpec& font) const override {
+    return zentaline::FontPixelHeight(font.size, 96.0);
+  }
+  void SetChangeTimerInterval(std::int64_t ms) override { Log("timer " + std::to_string(ms)); }
+
+  Calls calls;
+
+ private:
+  static std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+  }
+  void Log(std::string call) { calls.push_back(std::move(call)); }
+  std::int32_t m_width = 337;
+  std::int32_t m_height = 130;
+};
+
+// A window's settings over a real file whose [WINDOW0] section each step rewrites.
+class Loaders : public ::testing::Test {
+ protected:
+  void Section(const std::string& lines) { m_dir.Write("zentaline.ini", "[WINDOW0]\r\n" + lines); }
+
+  test::ScratchDir m_dir;
+  IniFile m_ini{m_dir.File("zentaline.ini")};
+  FakePort m_port;
+  ScrollEngine m_scroll;
+  WindowSettings m_settings{m_ini, "WINDOW0", m_port, m_scroll};
+};
+
+TEST_F(Loaders, stay_on_top_is_any_non_zero_value_and_changes_only_once) {
+  struct Step {
+    const char* value;
+    Calls calls;
+  } steps[] = {
+      {"stayontop=0", {}}, {"stayontop=2", {"stayontop 1"}}, {"stayontop=1", {}},
+      {"stayontop=-1", {}}, {"stayontop=0", {"stayontop 0"}},
+      {"stayontop=1x", {}},  // malformed: the default 0
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.value);
+    Section(std::string(s.value) + "\r\n");
+    m_port.calls.clear();
+    m_settings.LoadStayOnTop();
+    EXPECT_EQ(m_port.calls, s.calls);
+  }
+}
+
+TEST_F(Loaders, colour_and_transparency) {
+  struct Step {
+    const char* lines;
+    Calls calls;
+    bool transparent;
+  } steps[] = {
+      {"", {"color 00ffffff"}, false},
+      {"backcolor=000000ff\r\ntransparent=1\r\n", {"color 000000ff", "transparent 1"}, true},
+      {"backcolor=00ff0000\r\ntransparent=1\r\n", {"color 00ff0000"}, true},
+      {"backcolor=ab00ff00\r\ntransparent=2\r\n", {"color ab00ff00", "transparent 0"}, false},
+      {"transparent=-1\r\n", {"color 00ffffff"}, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.lines);
+    Section(s.lines);
+    m_port.calls.clear();
+    m_settings.LoadColorSettings();
+    EXPECT_EQ(m_port.calls, s.calls);
+    EXPECT_EQ(m_settings.Transparent(), s.transparent);
+  }
+}
+
+TEST_F(Loaders, malformed_back_colour_changes_nothing) {
+  for (const char* value : {"backcolor=zz", "backcolor=", "backcolor=1234567890"}) {
+    SCOPED_TRACE(value);
+    Section(std::string(value) + "\r\ntransparent=1\r\n");
+    m_port.calls.clear();
+    EXPECT_THROW(m_settings.LoadColorSettings(), ConvertError);
+    EXPECT_TRUE(m_port.calls.empty());
+    EXPECT_FALSE(m_settings.Transparent());
+  }
+  Section("backcolor=\r\n");
+  try {
+    m_settings.LoadColorSettings();
+    FAIL() << "no ConvertError";
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'0x' は整数ではありません");
+  }
+}
+
+TEST_F(Loaders, font_name_size_colour_and_style) {
+  m_settings.DrawFont().style = kFontUnderline;
+  struct Step {
+    const char* why;
+    std::string lines;
+    FontSpec expected;
+  } steps[] = {
+      {"defaults", "", {"ＭＳ Ｐゴシック", 12, 0x00000000, 0}},
+      {"bold and italic exactly 1; a value 2 is no underline",
+       "fontname=Sans\r\nfontsize=20\r\nfontcolor=000000ff\r\nfontstylebold=1\r\n"
+       "fontstyleitalic=1\r\nfontstyleunderline=2\r\nfontstylestrikeout=0\r\n",
+       {"Sans", 20, 0x000000ff, kFontBold | kFontItalic}},
+      {"an empty name keeps the face; all four styles",
+       "fontname=\r\nfontstylebold=1\r\nfontstyleitalic=1\r\nfontstyleunderline=1\r\n"
+       "fontstylestrikeout=1\r\n",
+       {"Sans", 12, 0, kFontBold | kFontItalic | kFontUnderline | kFontStrikeout}},
+      {"a long name is cut to 31 bytes", "fontname=" + std::string(40, 'F') + "\r\n",
+       {std::string(31, 'F'), 12, 0, 0}},
+      {"a malformed size gives the default",
+       "fontname=Serif\r\nfontsize=big\r\n", {"Serif", 12, 0, 0}},
+      {"a negative size is used unchanged", "fontsize=-7\r\n", {"ＭＳ Ｐゴシック", -7, 0, 0}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    Section(s.lines);
+    m_settings.LoadFontSettings();
+    EXPECT_EQ(m_settings.DrawFont(), s.expected);
+  }
+  EXPECT_TRUE(m_port.calls.empty());
+}
+
+TEST_F(Loaders, malformed_font_colour_leaves_colour_and_style) {
+  Section("fontname=Sans\r\nfontcolor=000000ff\r\nfontstylebold=1\r\n");
+  m_settings.LoadFontSettings();
+  Section("fontname=Serif\r\nfontsize=30\r\nfontcolor=red\r\nfontstyleitalic=1\r\n");
+  EXPECT_THROW(m_settings.LoadFontSettings(), ConvertError);
+  // Face and size were applied before the colour was read; colour and style were not.
+  EXPECT_EQ(m_settings.DrawFont(), (FontSpec{"Serif", 30, 0x000000ff, kFontBold}));
+}
+
+TEST(window_settings, face_names_are_cut_at_character_boundaries) {
+  const std::string fullWidthA = "\xEF\xBC\xA1";  // U+FF21, 3 bytes in UTF-8
+  const std::string sjisA = "\x82\x60";          // the same letter in CP932
+  auto repeat = [](const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* why;
+    std::string name, expected;
+  } cases[] = {
+      {"short names stay", "IPAPGothic", "IPAPGothic"},
+      {"exactly 31 bytes stay", std::string(31, 'a'), std::string(31, 'a')},
+      {"ASCII is cut at 31", std::string(32, 'a'), std::string(31, 'a')},
+      {"UTF-8: 11 three-byte characters keep 10", repeat(fullWidthA, 11), repeat(fullWidthA, 10)},
+      {"UTF-8 after one ASCII byte: 31 bytes fit", "a" + repeat(fullWidthA, 11),
+       "a" + repeat(fullWidthA, 10)},
+      {"CP932: 16 double-byte characters keep 15", repeat(sjisA, 16), repeat(sjisA, 15)},
+      {"CP932 after one ASCII byte: 31 bytes fit", "a" + repeat(sjisA, 16), "a" + repeat(sjisA, 15)},
+      {"CP932 half-width katakana are single bytes", std::string(40, '\xB1'),
+       std::string(31, '\xB1')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(CutFaceName(c.name), c.expected);
+  }
+}
+
+TEST(window_settings, font_pixel_height_rounds) {
+  struct Case {
+    std::int32_t size;
+    double dpi;
+    std::int32_t expected;
+  } cases[] = {
+      {12, 96, 16}, {9, 96, 12}, {10, 96, 13}, {11, 96, 15}, {12, 120, 20}, {12, 144, 24},
+      {0, 96, 0},   {-12, 96, -16},
+      {std::numeric_limits<std::int32_t>::max(), 96, std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " pt at " + std::to_string(c.dpi));
+    EXPECT_EQ(FontPixelHeight(c.size, c.dpi), c.expected);
+  }
+}
+
+TEST_F(Loaders, scroll_settings_and_geometry) {
+  struct Case {
+    const char* why;
+    std::string lines;
+    std::int32_t lineChgCount;
+    Calls calls;
+  } cases[] = {
+      {"defaults: the desktop width and the font height", "", 1,
+       {"timer 0", "move 0,0", "width 3840", "height 12"}},
+      {"width and height 0 are replaced", "width=0\r\nheight=0\r\nlinechgcount=0\r\n", 1,
+       {"timer 0", "move 0,0", "width 3840", "height 12"}},
+      {"values used unchanged", "left=-50\r\ntop=70000\r\nwidth=400\r\nheight=-3\r\nchginterval=5\r\n"
+       "linechgcount=3\r\n", 3,
+       {"timer 5000", "move -50,70000", "width 400", "height -3"}},
+      {"linechgcount below 1 becomes 1", "linechgcount=-5\r\n", 1,
+       {"timer 0", "move 0,0", "width 3840", "height 12"}},
+      {"chginterval beyond 32 bits of ms is passed whole", "chginterval=2147483647\r\n", 1,
+       {"timer 2147483647000", "move 0,0", "width 3840", "height 12"}},
+      {"a negative chginterval", "chginterval=-1\r\n", 1,
+       {"timer -1000", "move 0,0", "width 3840", "height 12"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Section(c.lines);
+    m_port.calls.clear();
+    m_settings.LoadScrollSettings();
+    EXPECT_EQ(m_port.calls, c.calls);
+    EXPECT_EQ(m_scroll.LineChgCount, c.lineChgCount);
+  }
+  EXPECT_TRUE(m_settings.GeometryLoaded());
+}
+
+TEST_F(Loaders, scroll_and_pacing_values) {
+  Section("scrolldir=7\r\nmovepix=-4\r\ndrawinterval=-2\r\nthreadpri=300\r\n");
+  m_settings.LoadScrollSettings();
+  EXPECT_EQ(m_scroll.ScrollDir, 7);
+  EXPECT_EQ(m_scroll.MovePix, -4);
+  EXPECT_EQ(m_settings.DrawInterval(), -2);
+  EXPECT_EQ(m_settings.ThreadPri(), 300);
+
+  Section("scrolldir=x\r\nmovepix=12abc\r\ndrawinterval=\r\nthreadpri=1.5\r\n");
+  m_settings.LoadScrollSettings();
+  EXPECT_EQ(m_scroll.ScrollDir, 0);
+  EXPECT_EQ(m_scroll.MovePix, 1);
+  EXPECT_EQ(m_settings.DrawInterval(), 1);
+  EXPECT_EQ(m_settings.ThreadPri(), 3);
+}
+
+TEST_F(Loaders, reload_all_takes_the_height_default_from_the_previous_font) {
+  Section("fontsize=12\r\n");
+  m_settings.LoadFontSettings();
+  // Code 2: scroll settings before the font is read again.
+  Section("fontsize=24\r\n");
+  m_port.calls.clear();
+  m_settings.LoadScrollSettings();
+  EXPECT_EQ(m_port.calls.back(), "height 16");
+}
+
+TEST_F(Loaders, apply_look_stops_at_a_malformed_colour) {
+  Section("stayontop=1\r\nbackcolor=nope\r\nfontname=Sans\r\n");
+  EXPECT_THROW(m_settings.ApplyLook(), ConvertError);
+  EXPECT_EQ(m_port.calls, (Calls{"stayontop 1"}));
+  EXPECT_EQ(m_settings.DrawFont().name, FontSpec{}.name);
+
+  Section("stayontop=1\r\nbackcolor=00102030\r\ntransparent=1\r\nfontname=Sans\r\n");
+  m_port.calls.clear();
+  m_settings.ApplyLook();
+  EXPECT_EQ(m_port.calls, (Calls{"color 00102030", "transparent 1"}));
+  EXPECT_EQ(m_settings.DrawFont().name, "Sans");
+  EXPECT_EQ(m_settings.WindowColor(), 0x00102030u);
+}
+
+}  // namespace
+}  // namespace zentaline
