@@ -271,9 +271,10 @@ bool ReadAll(int fd, char* data, std::size_t size, std::size_t& got) {
 }
 
 // The file's bytes in `buffer`; nothing when the file is missing or unreadable or no
-// regular file (all of which read as a file without keys).
+// regular file (all of which read as a file without keys). O_NONBLOCK keeps a FIFO at
+// the path from blocking the open; it changes nothing for a regular file.
 std::optional<std::string_view> ReadForLookup(const std::string& path, ReadBuffer& buffer) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -493,7 +494,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key,
   struct stat st {};
   bool exists = false;
   {
-    Fd fd(::openat(dirFd.Get(), base.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::openat(dirFd.Get(), base.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() >= 0) {
       if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw WriteError(m_path);
       text.resize(static_cast<std::size_t>(st.st_size));

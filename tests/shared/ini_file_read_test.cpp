@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -196,6 +198,11 @@ TEST(ini_file_read, missing_or_unreadable_file_gives_defaults) {
   EXPECT_EQ(missing.ReadInteger("A", "k", -7), -7);
   const IniFile directory(dir.Path());
   EXPECT_EQ(directory.ReadString("A", "k", kDefault), kDefault);
+  // A FIFO never blocks the reader (nor a writer, which refuses it).
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(IniFile(fifo).ReadString("A", "k", kDefault), kDefault);
+  EXPECT_THROW(IniFile(fifo).WriteString("A", "k", "1"), WriteError);
 }
 
 TEST(ini_file_read, sees_every_change_at_once) {
