@@ -1,10 +1,10 @@
 // control_window: a plain Qt Widgets window that reports the control messages it receives.
 //
-//   control_window TITLE
+//   control_window [--frameless] TITLE
 //
-// Shows a normal (framed) 320x120 window titled TITLE, prints "ready" once its control
-// message receiver is installed, then "code N" per control message, flushed at once. It
-// ends with status 0 when its window is closed.
+// Shows a normal (framed) 320x120 window titled TITLE, or one without frame, prints "ready"
+// once its control message receiver is installed, then "code N" per control message,
+// flushed at once. It ends with status 0 when its window is closed.
 #include "control_message_x11.h"
 
 #include <QApplication>
@@ -12,15 +12,18 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: control_window TITLE\n");
+  const bool frameless = argc == 3 && std::strcmp(argv[1], "--frameless") == 0;
+  if (argc != 2 && !frameless) {
+    std::fprintf(stderr, "usage: control_window [--frameless] TITLE\n");
     return 2;
   }
   QWidget window;
-  window.setWindowTitle(QString::fromUtf8(argv[1]));
+  if (frameless) window.setWindowFlag(Qt::FramelessWindowHint);
+  window.setWindowTitle(QString::fromUtf8(argv[argc - 1]));
   window.resize(320, 120);
   zentaline::platform::ControlMessageReceiver receiver([](std::int32_t code) {
     std::printf("code %d\n", static_cast<int>(code));

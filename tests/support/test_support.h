@@ -7,7 +7,7 @@
 //   TempDir dir;                                    // removed with its content at the end
 //   std::string ini = dir.Write("zentaline.ini", "[SYSTEM]\r\n");
 //
-//   RunResult r = Run({bin("draw"), "0"}, {.env = {"ZENTALINE_INI=" + ini}});
+//   RunResult r = zentaline::test::Run({bin("draw"), "0"}, {.env = {"ZENTALINE_INI=" + ini}});
 //   EXPECT_EQ(r.exitCode, 0) << r.err;             // r.out / r.err hold what it printed
 //
 //   Child listener = Child::Start({tool("control_listen")});
@@ -60,9 +60,9 @@ class TempDir {
 };
 
 struct RunOptions {
-  std::vector<std::string> env;  // "NAME=VALUE" sets, "NAME" removes
-  std::string cwd;               // empty: the current directory
-  std::string input;             // fed to the program's standard input
+  std::vector<std::string> env{};  // "NAME=VALUE" sets, "NAME" removes
+  std::string cwd{};               // empty: the current directory
+  std::string input{};             // fed to the program's standard input
   std::chrono::milliseconds timeout = 60s;
 };
 
@@ -75,7 +75,8 @@ struct RunResult {
 };
 
 // Runs a program to its end and captures its output. Throws when it cannot be started.
-// Inside a TEST_F body write zentaline::test::Run: the fixture's own private Run hides it.
+// Inside a TEST or TEST_F body write zentaline::test::Run: testing::Test's private Run
+// hides it there.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 struct ExitStatus {
