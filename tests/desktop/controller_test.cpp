@@ -159,7 +159,7 @@ TEST(controller_desktop, starts_the_windows_and_serves_menu_about_box_and_exit) 
   Xdotool({"mouseup", "3"});
   ASSERT_TRUE(WaitUntil([&] { return PopupShown(x, controller.pid()); }));
 
-  // Its access key A opens the about box; Enter presses its default button.
+  // Its access key A opens the about box; its OK button closes it.
   Xdotool({"key", "a"});
   std::vector<xcb_window_t> about;
   ASSERT_TRUE(WaitUntil([&] { return (about = x.FindWindows("バージョン情報")).size() == 1; }));
@@ -167,7 +167,8 @@ TEST(controller_desktop, starts_the_windows_and_serves_menu_about_box_and_exit) 
   ASSERT_TRUE(rect);
   EXPECT_EQ(rect->width, 298);
   EXPECT_EQ(rect->height, 189);
-  Xdotool({"key", "--window", std::to_string(about[0]), "Return"});
+  Xdotool({"mousemove", std::to_string(rect->x + 111 + 37), std::to_string(rect->y + 152 + 12),
+           "click", "1"});
   EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
 
   // A caption window closed by the user ends; the controller collects it.
