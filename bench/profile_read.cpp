@@ -28,7 +28,8 @@ constexpr double kTarget = 1.5;
 
 // [SYSTEM] and nine caption windows with every key the programs know: about 200 lines.
 std::string RealisticFile() {
-  std::string text = "; Zentaline settings\n[SYSTEM]\nreadinterval=3000\nchildcount=9\nexename=draw\n\n";
+  std::string text =
+      "; Zentaline settings\n[SYSTEM]\nreadinterval=3000\nchildcount=9\nexename=draw\n\n";
   for (int n = 0; n < 9; ++n) {
     const std::string number = std::to_string(n);
     text += "[" + settings::WindowSection(number) + "]\n";
@@ -106,7 +107,8 @@ int main() {
   const double readString = Median(ours);
   const double readScan = Median(baseline);
   const double ratio = readString / readScan;
-  std::printf("profile_read: ReadString %.2f us, read+scan %.2f us, ratio %.2f (target <= %.1f)%s\n",
-              readString, readScan, ratio, kTarget, ratio <= kTarget ? "" : "  ABOVE TARGET");
+  std::printf(
+      "profile_read: ReadString %.2f us, read+scan %.2f us, ratio %.2f (target <= %.1f)%s\n",
+      readString, readScan, ratio, kTarget, ratio <= kTarget ? "" : "  ABOVE TARGET");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -121,7 +122,8 @@ class LineReader {
       if (cr) end = static_cast<const char*>(cr) - data;
     }
     std::size_t next = end;
-    if (next < size) next += data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? 2 : 1;
+    if (next < size)
+      next += data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? 2 : 1;
     line = {begin, end, next};
     m_pos = next;
     return true;
@@ -144,7 +146,8 @@ struct Parsed {
 // The line's text ends at a NUL byte; the lines after it are unaffected.
 std::string_view Content(std::string_view text, const Line& line) {
   std::string_view content = text.substr(line.begin, line.end - line.begin);
-  if (const void* nul = content.empty() ? nullptr : std::memchr(content.data(), '\0', content.size())) {
+  if (const void* nul =
+          content.empty() ? nullptr : std::memchr(content.data(), '\0', content.size())) {
     content = content.substr(0, static_cast<const char*>(nul) - content.data());
   }
   return content;
@@ -165,7 +168,8 @@ Parsed Classify(std::string_view content) {
   }
   const std::size_t eq = content.find('=', i);
   if (eq == std::string_view::npos) return {LineKind::Other, {}, {}};
-  return {LineKind::Entry, TrimBlanks(content.substr(i, eq - i)), TrimBlanks(content.substr(eq + 1))};
+  return {LineKind::Entry, TrimBlanks(content.substr(i, eq - i)),
+          TrimBlanks(content.substr(eq + 1))};
 }
 
 // Where a key stands in a file, or where it would go.
@@ -393,8 +397,14 @@ void RemoveLeftovers(int dirFd, const std::string& prefix) {
 std::string RandomSuffix() {
   unsigned char bytes[6];
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    const unsigned long seed = static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(std::time(nullptr));
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    // Without the random source: the process, the clock and a counter still give every
+    // attempt another name.
+    static std::atomic<unsigned long> counter{0};
+    const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
+                               static_cast<unsigned long>(std::clock()) ^ counter++ << 20;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] = static_cast<unsigned char>(seed >> (i * 8));
+    }
   }
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string suffix;
@@ -402,11 +412,11 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// Replaces `target` by `text`: a new file in the same directory, written and flushed to
-// disk, then renamed over the old one. The old file's permissions (and, where allowed,
-// owner) are kept; a new file gets the usual 0666 less the umask.
-void ReplaceFile(int dirFd, const std::string& base,
-                 const struct stat* old, std::string_view text, const std::string& errorPath) {
+// Replaces the file `base` in the directory by `text`: a new file in the same directory,
+// written and flushed to disk, then renamed over the old one. The old file's permissions (and,
+// where allowed, owner) are kept; a new file gets the usual 0666 less the umask.
+void ReplaceFile(int dirFd, const std::string& base, const struct stat* old, std::string_view text,
+                 const std::string& errorPath) {
   std::string tempName;
   Fd fd;
   for (int attempt = 0; attempt < 100 && fd.Get() < 0; ++attempt) {
@@ -467,8 +477,7 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key
 // by another file; a lock file beside it would be one more file to create (impossible in
 // a read-only directory, where an unchanged write must still succeed) and to leave
 // behind. The lock goes with the process, so a writer that is killed holds nothing.
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view name = TrimBlanks(section);
   const std::string_view entry = TrimBlanks(key);
   if (!Writable(name, entry, value)) throw WriteError(m_path);

@@ -1,9 +1,8 @@
 #include "file_stamp.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -57,16 +56,16 @@ TEST(file_stamp, packs_the_local_time_as_a_dos_date_time) {
     std::int64_t utcSeconds;
     std::uint32_t expected;  // 0xFFFFFFFF: -1
   } cases[] = {
-      {"UTC", 1709618828, 0x586530E4},            // 2024-03-05 06:07:08
-      {"Asia/Tokyo", 1709618828, 0x586578E4},     // 2024-03-05 15:07:08
-      {"UTC", 1735675201, 0x599FA000},            // 2024-12-31 20:00:01, odd second halved
-      {"Asia/Tokyo", 1735675201, 0x5A212800},     // 2025-01-01 05:00:01
-      {"UTC", 315532800, 0x00210000},             // 1980-01-01 00:00:00, the first stamp
-      {"UTC", 315532799, 0xFFFFFFFF},             // 1979-12-31 23:59:59
-      {"Asia/Tokyo", 315532799, 0x0021477D},      // the same instant is 1980 in Tokyo
-      {"UTC", 4354819199, 0xFF9FBF7D},            // 2107-12-31 23:59:59, the last stamp
-      {"Asia/Tokyo", 4354819199, 0xFFFFFFFF},     // already 2108 in Tokyo
-      {"UTC", 4354819200, 0xFFFFFFFF},            // 2108-01-01 00:00:00
+      {"UTC", 1709618828, 0x586530E4},         // 2024-03-05 06:07:08
+      {"Asia/Tokyo", 1709618828, 0x586578E4},  // 2024-03-05 15:07:08
+      {"UTC", 1735675201, 0x599FA000},         // 2024-12-31 20:00:01, odd second halved
+      {"Asia/Tokyo", 1735675201, 0x5A212800},  // 2025-01-01 05:00:01
+      {"UTC", 315532800, 0x00210000},          // 1980-01-01 00:00:00, the first stamp
+      {"UTC", 315532799, 0xFFFFFFFF},          // 1979-12-31 23:59:59
+      {"Asia/Tokyo", 315532799, 0x0021477D},   // the same instant is 1980 in Tokyo
+      {"UTC", 4354819199, 0xFF9FBF7D},         // 2107-12-31 23:59:59, the last stamp
+      {"Asia/Tokyo", 4354819199, 0xFFFFFFFF},  // already 2108 in Tokyo
+      {"UTC", 4354819200, 0xFFFFFFFF},         // 2108-01-01 00:00:00
   };
   TempDir dir;
   const std::string path = dir.File("zentaline.ini");

@@ -1,10 +1,9 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
@@ -56,8 +55,8 @@ TEST(ini_file_write, changes_only_the_bytes_it_must) {
       {"value cut by NUL", "[A]\nb=x\0y\nc=1\n"s, "A", "b", "new", "[A]\nb=new\0y\nc=1\n"s},
       // A new key follows the section's last entry, before comments, blank lines and
       // the next header, and takes the file's line end.
-      {"new key before comment and blank lines", "[A]\na=1\n; about B\n\n[B]\nb=1\n"s, "A",
-       "n", "2", "[A]\na=1\nn=2\n; about B\n\n[B]\nb=1\n"s},
+      {"new key before comment and blank lines", "[A]\na=1\n; about B\n\n[B]\nb=1\n"s, "A", "n",
+       "2", "[A]\na=1\nn=2\n; about B\n\n[B]\nb=1\n"s},
       {"new key in CR LF file", "[A]\r\na=1\r\n\r\n[B]\r\n"s, "a", "n", "2",
        "[A]\r\na=1\r\nn=2\r\n\r\n[B]\r\n"s},
       {"new key in section without entries", "[A]\n\n[B]\nb=1\n"s, "A", "n", "2",
@@ -68,8 +67,7 @@ TEST(ini_file_write, changes_only_the_bytes_it_must) {
       {"new key before the first header", "top=1\n[A]\n"s, "", "n", "2", "top=1\nn=2\n[A]\n"s},
       // A new section goes at the end, after a line end added where one is missing.
       {"new section after missing line end", "[A]\na=1"s, "B", "k", "v", "[A]\na=1\n[B]\nk=v\n"s},
-      {"new section after blank lines", "[A]\na=1\n\n"s, "B", "k", "v",
-       "[A]\na=1\n\n[B]\nk=v\n"s},
+      {"new section after blank lines", "[A]\na=1\n\n"s, "B", "k", "v", "[A]\na=1\n\n[B]\nk=v\n"s},
       {"new section in CR LF file", "[A]\r\na=1\r\n"s, "B", "k", "v",
        "[A]\r\na=1\r\n[B]\r\nk=v\r\n"s},
       {"new section in CR file", "[A]\ra=1"s, "B", "k", "v", "[A]\ra=1\r[B]\rk=v\r"s},
@@ -98,7 +96,7 @@ TEST(ini_file_write, unchanged_value_leaves_the_file_untouched) {
       {"k=same", "same"},
       {"k =  same  ", "same"},
       {"k=\"same\"", "same"},  // reads as the same value
-      {"k=same", "  same "},  // would read back as the same value
+      {"k=same", "  same "},   // would read back as the same value
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);

@@ -19,7 +19,7 @@ TEST(trim, removes_every_byte_up_to_32_at_both_ends_only) {
       {"   ", ""},
       {"", ""},
       // 0x7F and bytes from 0x80 up are text, also at the ends.
-      {"\x7F" "a" "\x81", "\x7F" "a" "\x81"},
+      {"\x7F!\x81", "\x7F!\x81"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

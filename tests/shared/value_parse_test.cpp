@@ -22,7 +22,7 @@ TEST(parse_integer, follows_the_strict_grammar) {
   } cases[] = {
       {"0", 0},
       {"42", 42},
-      {"   42", 42},  // leading spaces are skipped
+      {"   42", 42},           // leading spaces are skipped
       {"\t42", std::nullopt},  // but not a tab
       {"42 ", std::nullopt},   // nothing after the digits
       {"12abc", std::nullopt},
@@ -94,9 +94,14 @@ TEST_F(StoredValues, read_integer_takes_0x_and_gives_the_default_when_malformed)
     const char* key;
     std::int32_t expected;
   } cases[] = {
-      {"readinterval", 16}, {"dollar", 16}, {"upper", 31}, {"quoted", -5},
-      {"junk", 3000},       {"prefixonly", 3000},  // too short for the 0x rule, then no digits
-      {"empty", 3000},      {"missing", 3000},
+      {"readinterval", 16},
+      {"dollar", 16},
+      {"upper", 31},
+      {"quoted", -5},
+      {"junk", 3000},
+      {"prefixonly", 3000},  // too short for the 0x rule, then a prefix without digits
+      {"empty", 3000},
+      {"missing", 3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
