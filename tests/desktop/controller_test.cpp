@@ -171,6 +171,15 @@ TEST(controller_desktop, starts_the_windows_and_serves_menu_about_box_and_exit) 
            "click", "1"});
   EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
 
+  // A window's entry (access key: its number) opens the settings dialog for it.
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "1"});
+  std::vector<xcb_window_t> dialog;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (dialog = x.FindWindows("ウィンドウ(1)の設定")).size() == 1; }));
+  x.Close(dialog[0]);
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("ウィンドウ(1)の設定").empty(); }));
+
   // A caption window closed by the user ends; the controller collects it.
   x.Close(windows[2]);
   EXPECT_TRUE(WaitUntil([&] { return x.FindWindows(DrawTitle(2)).empty(); }));
@@ -236,4 +245,44 @@ TEST(controller_desktop, a_hand_edit_of_movepix_reaches_every_window) {
   controller.Signal(SIGTERM);
   ASSERT_TRUE(controller.Wait(20s));
   EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
+// Runs last: it replaces the desktop's tray with one of its own, which then serves any
+// test after it.
+TEST(controller_desktop, without_a_tray_it_says_so_once_and_docks_when_one_appears) {
+  XDesktop x;
+  const char* desktopPids = std::getenv("ZENTALINE_DESKTOP_PIDS");
+  ASSERT_NE(desktopPids, nullptr);
+  std::istringstream pids(desktopPids);
+  for (pid_t pid; pids >> pid;)
+    for (const ProcessInfo& p : ListProcesses())
+      if (p.pid == pid && p.name == "trayer") kill(pid, SIGTERM);
+  ASSERT_TRUE(WaitUntil([&] { return !x.SelectionOwner("_NET_SYSTEM_TRAY_S0"); }));
+
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 0, "");
+  Child controller = StartController(ini);
+  auto notices = [&] {
+    std::istringstream lines(controller.Errors());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("notification area") != std::string::npos) ++count;
+    return count;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return notices() == 1; }));
+  EXPECT_EQ(TrayIcon(x, controller.pid()), 0u);
+
+  static std::unique_ptr<Child> tray;
+  tray = std::make_unique<Child>(Child::Start({"trayer", "--edge", "bottom", "--align", "right",
+                                               "--widthtype", "pixel", "--width", "120",
+                                               "--height", "24"}));
+  EXPECT_TRUE(WaitUntil([&] { return TrayIcon(x, controller.pid()) != 0; }, 20s));
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "Escape"});
+  EXPECT_EQ(notices(), 1);
+
+  controller.Signal(SIGTERM);
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
 }
