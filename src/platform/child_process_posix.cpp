@@ -99,10 +99,16 @@ int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
   // Descriptors this process opened without close-on-exec (by a library, say) must not
   // leak into the child.
   int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  sigset_t noSignals;
+  // The child starts with no signal blocked and every signal at its default action,
+  // whatever this process set up for itself.
+  sigset_t noSignals, allSignals;
   sigemptyset(&noSignals);
+  sigfillset(&allSignals);
   if (!error) error = posix_spawnattr_setsigmask(&attributes, &noSignals);
-  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  if (!error) error = posix_spawnattr_setsigdefault(&attributes, &allSignals);
+  if (!error)
+    error = posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
   // glibc's posix_spawn reports a failed exec as its result, so a start either yields a

@@ -10,6 +10,15 @@
 #include <fstream>
 #include <thread>
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+}  // namespace
+
 void ChildFixture::SetUp() {
   char pattern[] = "/tmp/zentaline-child-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -35,6 +44,8 @@ ChildFixture::Report ChildFixture::WaitForReport(pid_t pid) {
     const std::string value = line.substr(line.find(' ') + 1);
     if (line.starts_with("cwd ")) report.cwd = value;
     if (line.starts_with("sid ")) report.sid = std::atoi(value.c_str());
+    if (line.starts_with("SigBlk:")) report.blockedSignals = Trimmed(line.substr(7));
+    if (line.starts_with("SigIgn:")) report.ignoredSignals = Trimmed(line.substr(7));
     if (line.starts_with("fd ")) report.fds.push_back(std::atoi(value.c_str()));
     if (line.starts_with("arg ")) report.args.push_back(value);
   }

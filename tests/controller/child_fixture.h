@@ -17,6 +17,8 @@ class ChildFixture : public ::testing::Test {
   struct Report {
     std::string cwd;
     pid_t sid = 0;
+    std::string blockedSignals;  // hexadecimal masks as /proc/PID/status gives them
+    std::string ignoredSignals;
     std::vector<int> fds;
     std::vector<std::string> args;
   };

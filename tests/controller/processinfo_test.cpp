@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,16 +33,27 @@ class CurrentDirectory {
 
 }  // namespace
 
-TEST_F(processinfo, child_gets_its_words_the_current_directory_a_new_session_and_only_fds_0_to_2) {
-  // A descriptor opened without close-on-exec must still not reach the child.
+TEST_F(processinfo, child_gets_its_words_the_current_directory_a_new_session_and_a_clean_start) {
+  // A descriptor opened without close-on-exec must still not reach the child, nor a
+  // signal this process ignores or blocks.
   const int leaky = open("/dev/null", O_RDONLY);
   ASSERT_GE(leaky, 3);
   CurrentDirectory cwd(m_dir);
+  struct sigaction ignore {}, oldHup {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &oldHup);
+  sigset_t usr1, oldMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &oldMask);
 
   TProcessInfo record;
   ASSERT_TRUE(record.SetCommandLine(ChildCommand() + " 0"));
-  ASSERT_EQ(StartChild(record), 0);
+  const int started = StartChild(record);
   close(leaky);
+  sigaction(SIGHUP, &oldHup, nullptr);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  ASSERT_EQ(started, 0);
 
   const auto& info = record.ProcessInfo();
   EXPECT_GT(info.dwProcessId, 0);
@@ -52,6 +64,10 @@ TEST_F(processinfo, child_gets_its_words_the_current_directory_a_new_session_and
   EXPECT_EQ(report.cwd, m_dir);
   EXPECT_EQ(report.sid, info.dwProcessId);
   for (int fd : report.fds) EXPECT_LE(fd, 2) << "descriptor " << fd << " leaked into the child";
+  // The standard signals 1-31 (bits 0-30); the C library keeps some of its own above.
+  auto standard = [](const std::string& mask) { return std::stoull(mask, nullptr, 16) & 0x7fffffffu; };
+  EXPECT_EQ(standard(report.blockedSignals), 0u) << report.blockedSignals;
+  EXPECT_EQ(standard(report.ignoredSignals), 0u) << report.ignoredSignals;
 }
 
 TEST_F(processinfo, shell_syntax_reaches_the_child_as_plain_arguments) {

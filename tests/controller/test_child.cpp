@@ -1,8 +1,9 @@
 // A stand-in for a caption window in the registry's tests. It writes what it was given
 // into "<pid>.txt" in the directory $ZENTALINE_TEST_CHILD_OUT and ends (or, when
 // $ZENTALINE_TEST_CHILD_WAIT is set, first waits until its standard input closes or a
-// signal ends it). Lines: "cwd <dir>", "sid <session id>", "fd <n>" for every open
-// descriptor, then "arg <text>" for every argument after the program name.
+// signal ends it). Lines: "cwd <dir>", "sid <session id>", "SigBlk:" and "SigIgn:" as
+// /proc/self/status gives them, "fd <n>" for every open descriptor, then "arg <text>" for
+// every argument after the program name.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
   char cwd[4096] = {};
   if (getcwd(cwd, sizeof cwd)) text += "cwd " + std::string(cwd) + "\n";
   text += "sid " + std::to_string(getsid(0)) + "\n";
+  {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) text += line + "\n";
+  }
   if (DIR* dir = opendir("/proc/self/fd")) {
     const int own = dirfd(dir);
     while (dirent* e = readdir(dir)) {
