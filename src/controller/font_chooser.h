@@ -49,7 +49,6 @@ class FontChooser : public QDialog {
 
   FontSpec Chosen() const;
 
- protected:
   // Refuses an empty face or a size outside 1 to 1638 with a message and stays open.
   void accept() override;
 

@@ -1,0 +1,178 @@
+#include "font_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <functional>
+#include <string>
+
+#include "dlgenv_modal.h"
+
+namespace zentaline::controller {
+
+void PrintTo(const FontSpec& f, std::ostream* os) {
+  *os << "{" << f.name << ", " << f.size << " pt, colour " << std::hex << f.color << ", style "
+      << int(f.style) << std::dec << "}";
+}
+
+namespace {
+
+using test::OnModal;
+
+template <class T>
+T* Part(FontChooser& chooser, const char* name) {
+  T* part = chooser.findChild<T*>(name);
+  EXPECT_NE(part, nullptr) << name;
+  return part;
+}
+
+// Types `text` into `edit` key by key, as a user does.
+void Type(QLineEdit* edit, const QString& text) {
+  edit->clear();
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(edit, &press);
+  }
+}
+
+void PickItem(FontChooser& chooser, const char* list, const char* text) {
+  auto* widget = Part<QListWidget>(chooser, list);
+  const auto items = widget->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+  ASSERT_FALSE(items.isEmpty()) << text;
+  widget->setCurrentItem(items.first());
+}
+
+// The colour list as a user picks from it (activated is what a click emits).
+void PickColor(FontChooser& chooser, const char* name) {
+  auto* combo = Part<QComboBox>(chooser, "color");
+  const int index = combo->findText(QString::fromUtf8(name));
+  ASSERT_GE(index, 0) << name;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+TEST(font_chooser, returns_face_style_size_underline_strikeout_and_colour) {
+  struct Case {
+    const char* name;
+    FontSpec given;
+    std::function<void(FontChooser&)> edit;
+    FontSpec chosen;
+  };
+  const FontSpec notInstalled{"ＭＳ Ｐゴシック", 11, 0x01000000, kStyleUnderline};
+  const FontSpec shiftJisFace{"\x82\x6c\x82\x72", 12, 0x00808080, kStyleBold | kStyleItalic};
+  const Case cases[] = {
+      // A face that is not installed, a colour with a high byte and bytes that are not
+      // UTF-8 all come back exactly as given.
+      {"unchanged, face not installed", notInstalled, [](FontChooser&) {}, notInstalled},
+      {"unchanged, face in Shift_JIS", shiftJisFace, [](FontChooser&) {}, shiftJisFace},
+      {"every control changed", FontSpec{"ＭＳ Ｐゴシック", 12, 0, 0},
+       [](FontChooser& c) {
+         PickItem(c, "faceList", "IPAGothic");
+         PickItem(c, "styleList", "太字 斜体");
+         PickItem(c, "sizeList", "20");
+         Part<QCheckBox>(c, "underline")->setChecked(true);
+         Part<QCheckBox>(c, "strikeout")->setChecked(true);
+         PickColor(c, "赤");
+       },
+       FontSpec{"IPAGothic", 20, 0x000000FF,
+                kStyleBold | kStyleItalic | kStyleUnderline | kStyleStrikeout}},
+      {"typed face and size, style back to regular", shiftJisFace,
+       [](FontChooser& c) {
+         Type(Part<QLineEdit>(c, "faceEdit"), "Noto Sans CJK JP");
+         Type(Part<QLineEdit>(c, "sizeEdit"), "15");
+         PickItem(c, "styleList", "標準");
+         PickColor(c, "白");
+       },
+       FontSpec{"Noto Sans CJK JP", 15, 0x00FFFFFF, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FontChooser chooser(c.given);
+    c.edit(chooser);
+    EXPECT_EQ(chooser.Chosen(), c.chosen);
+
+    // The sample shows the chosen font.
+    const QLabel* sample = Part<QLabel>(chooser, "sample");
+    EXPECT_EQ(sample->font().pointSize(), c.chosen.size);
+    EXPECT_EQ(sample->font().bold(), bool(c.chosen.style & kStyleBold));
+    EXPECT_EQ(sample->font().italic(), bool(c.chosen.style & kStyleItalic));
+    EXPECT_EQ(sample->font().underline(), bool(c.chosen.style & kStyleUnderline));
+    EXPECT_EQ(sample->font().strikeOut(), bool(c.chosen.style & kStyleStrikeout));
+    EXPECT_EQ(sample->palette().color(QPalette::WindowText), PaintColor(c.chosen.color));
+  }
+}
+
+TEST(font_chooser, other_colours_come_from_the_colour_chooser) {
+  FontChooser chooser(FontSpec{"IPAGothic", 12, 0x00FF0000, 0});
+  const auto pickOther = [&](const QColor& pick) {
+    QColor opened;
+    OnModal<QColorDialog> dialog([&](QColorDialog* d) {
+      opened = d->currentColor();
+      if (pick.isValid()) {
+        d->setCurrentColor(pick);
+        d->accept();
+      } else {
+        d->reject();
+      }
+    });
+    PickColor(chooser, "その他の色...");
+    return opened;
+  };
+
+  EXPECT_EQ(pickOther(QColor(1, 2, 3)), QColor(0, 0, 255));  // opens on the current colour
+  EXPECT_EQ(chooser.Chosen().color, 0x00030201u);
+  EXPECT_EQ(Part<QComboBox>(chooser, "color")->currentText(), "カスタム");
+  pickOther(QColor());  // cancelled: the custom colour stays
+  EXPECT_EQ(chooser.Chosen().color, 0x00030201u);
+  PickColor(chooser, "緑");
+  EXPECT_EQ(chooser.Chosen().color, 0x00008000u);
+}
+
+TEST(font_chooser, refuses_an_empty_face_or_a_size_out_of_range) {
+  struct Case {
+    const char* face;
+    const char* size;
+    const char* message;  // nullptr: accepted
+  };
+  const char* const badSize = "サイズは 1 から 1638 までの数値を指定してください。";
+  const Case cases[] = {
+      {"  ", "12", "フォント名を指定してください。"},
+      {"IPAGothic", "0", badSize},
+      {"IPAGothic", "1639", badSize},
+      {"IPAGothic", "", badSize},
+      {"IPAGothic", "1638", nullptr},
+      {"IPAGothic", "1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " / " + c.size);
+    FontChooser chooser(FontSpec{"IPAGothic", 12, 0, 0});
+    chooser.show();
+    Part<QLineEdit>(chooser, "faceEdit")->setText(QString::fromUtf8(c.face));
+    Part<QLineEdit>(chooser, "sizeEdit")->setText(QString::fromUtf8(c.size));
+    if (c.message) {
+      std::string shown;
+      OnModal<QMessageBox> box([&](QMessageBox* b) {
+        shown = b->text().toStdString();
+        b->accept();
+      });
+      chooser.accept();
+      EXPECT_EQ(shown, c.message);
+      EXPECT_TRUE(chooser.isVisible());
+    } else {
+      chooser.accept();
+      EXPECT_EQ(chooser.result(), QDialog::Accepted);
+      EXPECT_EQ(chooser.Chosen().size, std::stoi(c.size));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::controller
