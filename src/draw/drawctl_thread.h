@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,11 +18,13 @@
 // (waiting until that has returned) and frees itself. It touches nothing of the window
 // but the two callables it is given.
 //
-// Ownership: create it with new; it is created suspended. Once started it frees itself
-// right after its end handler has returned, so the owner drops its pointer inside the end
-// handler and never deletes it. A thread that was never started is freed with Discard().
-// The context object must live until the end handler has run (the caption window refuses
-// to close before that).
+// Ownership: create it with new, on the thread of `context`; it is created suspended.
+// Once started it frees itself right after its end handler has returned, so the owner
+// drops its pointer inside the end handler and never deletes it. A thread that was never
+// started is freed with Discard(). An owner that goes away while the thread runs calls
+// Discard() first: from then on the thread neither posts nor runs its end handler, and it
+// frees itself when its current sleep ends. (Destroying the context also cuts it off, but
+// only when the context's children go, so Discard() is what to call.)
 namespace zentaline {
 
 class TDrawCtl_Thread {
@@ -31,8 +34,8 @@ class TDrawCtl_Thread {
   static constexpr int kMaxOutstandingTicks = 10000;
 
   // `postTick` runs on the pacing thread and must be thread-safe (postEvent of a custom
-  // event to the window). `onEnd` runs on the thread of `context` through a blocking
-  // queued call.
+  // event to the window). `onEnd` runs on the thread of `context` (which is the thread
+  // that creates this object) while the pacing thread waits for it to return.
   TDrawCtl_Thread(QObject* context, std::function<void()> postTick, std::function<void()> onEnd);
   TDrawCtl_Thread(const TDrawCtl_Thread&) = delete;
   TDrawCtl_Thread& operator=(const TDrawCtl_Thread&) = delete;
@@ -47,7 +50,8 @@ class TDrawCtl_Thread {
   void Start();
   // Asks the loop to stop after its current sleep; asking again is harmless.
   void Terminate();
-  // Frees a thread that was never started; on a started one it is Terminate.
+  // Frees a thread that was never started. A started one is told to stop and is cut off
+  // from its callables: no tick is posted and no end handler runs any more.
   void Discard();
   // The window has handled one tick.
   void TickHandled();
@@ -64,9 +68,13 @@ class TDrawCtl_Thread {
   void Run();
   void ApplyPriorityLocked();
 
-  QObject* m_context;
+  struct Link;
+  class EndRelay;
+
+  // State shared with the relay that runs the end handler on the context's thread.
+  std::shared_ptr<Link> m_link;
+  EndRelay* m_relay;
   std::function<void()> m_postTick;
-  std::function<void()> m_onEnd;
   std::atomic<std::int32_t> m_drawInterval{1};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_outstanding{0};

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace zentaline {
@@ -25,6 +27,18 @@ bool SpinUntil(Done done, int ms = 20000) {
   return done();
 }
 
+// Sets its flag when destroyed: carried inside a thread's callables, it tells when the
+// thread object has been freed.
+struct FreedFlag {
+  std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
+  struct Sentinel {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~Sentinel() { *flag = true; }
+  };
+  std::shared_ptr<Sentinel> Make() const { return std::make_shared<Sentinel>(Sentinel{flag}); }
+  bool operator()() const { return *flag; }
+};
+
 // A pacing thread whose ticks are counted and whose end handler records where it ran.
 struct Pacer {
   QObject context;
@@ -32,12 +46,13 @@ struct Pacer {
   std::atomic<int> postedAtEnd{-1};
   bool ended = false;
   std::thread::id endThread;
+  FreedFlag freed;
   TDrawCtl_Thread* thread = nullptr;
 
   Pacer() {
     thread = new TDrawCtl_Thread(
         &context, [this] { ++posted; },
-        [this] {
+        [this, sentinel = freed.Make()] {
           postedAtEnd = posted.load();
           ended = true;
           endThread = std::this_thread::get_id();
@@ -46,20 +61,15 @@ struct Pacer {
   }
   // The context must outlive the loop, also when a test failed half-way.
   ~Pacer() {
-    if (thread != nullptr) {
-      if (thread->ThreadId() == 0 && !ended) {
-        thread->Discard();
-        return;
-      }
-      thread->Terminate();
-      SpinUntil([&] { return ended; });
-    }
+    if (thread != nullptr) thread->Discard();
+    SpinUntil([&] { return freed(); });
   }
   // Stops the thread and waits for its end handler.
   void Stop() {
     thread->Terminate();
     thread->Terminate();  // asking twice is harmless
     ASSERT_TRUE(SpinUntil([&] { return ended; }));
+    EXPECT_TRUE(SpinUntil([&] { return freed(); }));
   }
 };
 
@@ -81,11 +91,74 @@ TEST(drawctl_thread, ticks_until_stopped_then_ends_on_the_ui_thread) {
 
 TEST(drawctl_thread, a_thread_never_started_is_discarded) {
   bool ended = false;
-  auto* thread = new TDrawCtl_Thread(nullptr, [] {}, [&] { ended = true; });
+  FreedFlag freed;
+  auto* thread =
+      new TDrawCtl_Thread(nullptr, [] {}, [&, sentinel = freed.Make()] { ended = true; });
   thread->SetPriority(6);
   thread->SetDrawInterval(5);
   thread->Discard();
   EXPECT_FALSE(ended);
+  EXPECT_TRUE(freed());
+}
+
+TEST(drawctl_thread, an_owner_that_goes_away_discards_the_running_thread) {
+  // The tick callable uses state of its owner; after Discard() and the owner's end it must
+  // never run again (the sanitizers see any use of the freed state).
+  auto context = std::make_unique<QObject>();
+  auto owned = std::make_unique<std::atomic<int>>(0);
+  std::atomic<int>* ticks = owned.get();
+  std::atomic<int> posted{0};
+  bool ended = false;
+  FreedFlag freed;
+  auto* thread = new TDrawCtl_Thread(
+      context.get(),
+      [ticks, &posted] {
+        ++*ticks;
+        ++posted;
+      },
+      [&ended, sentinel = freed.Make()] { ended = true; });
+  thread->SetDrawInterval(1);
+  thread->Start();
+  ASSERT_TRUE(SpinUntil([&] { return posted >= 3; }));
+  thread->Discard();
+  const int atDiscard = posted;
+  owned.reset();
+  context.reset();
+  EXPECT_TRUE(SpinUntil([&] { return freed(); }));
+  EXPECT_EQ(posted, atDiscard);
+  EXPECT_FALSE(ended);
+}
+
+TEST(drawctl_thread, a_context_destroyed_with_the_end_handler_queued_releases_the_thread) {
+  auto context = std::make_unique<QObject>();
+  bool ended = false;
+  FreedFlag freed;
+  std::atomic<int> posted{0};
+  auto* thread = new TDrawCtl_Thread(context.get(), [&posted] { ++posted; },
+                                     [&ended, sentinel = freed.Make()] { ended = true; });
+  thread->SetDrawInterval(1);
+  thread->Start();
+  ASSERT_TRUE(SpinUntil([&] { return posted > 0; }));
+  thread->Terminate();
+  // Without an event loop the end handler stays queued; the thread waits for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  context.reset();
+  EXPECT_TRUE(SpinUntil([&] { return freed(); }));
+  EXPECT_FALSE(ended);
+}
+
+TEST(drawctl_thread, an_end_handler_may_destroy_its_context) {
+  auto* context = new QObject;
+  FreedFlag freed;
+  bool ended = false;
+  auto* thread = new TDrawCtl_Thread(context, [] {}, [&, sentinel = freed.Make()] {
+    ended = true;
+    delete context;
+  });
+  thread->Start();
+  thread->Terminate();
+  ASSERT_TRUE(SpinUntil([&] { return ended; }));
+  EXPECT_TRUE(SpinUntil([&] { return freed(); }));
 }
 
 TEST(drawctl_thread, at_most_ten_thousand_ticks_are_outstanding) {
