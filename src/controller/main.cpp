@@ -19,8 +19,8 @@
 namespace zentaline::controller {
 namespace {
 
-// Qt's XEmbed tray icon is a widget of this class. It opens a context menu on the press
-// of the right button; we open ours on the release, so we watch its events ourselves.
+// Qt's XEmbed tray icon is a widget of this class. Qt reports only button presses on it;
+// the menu opens on the release of the right button, so we watch its events ourselves.
 bool IsXEmbedTrayIcon(const QObject* object) {
   return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
 }
@@ -48,12 +48,24 @@ TFM_Main::TFM_Main() {
 
 TFM_Main::~TFM_Main() {
   if (!m_closed) FormClose();
+  // The rest of the close is done here, once the event loop has ended: a close that came
+  // from a signal may have arrived in a nested loop (a chooser of the open settings
+  // dialog, a message box), whose handler must not find the dialog or the settings file
+  // gone when the loop returns to it. An open dialog is discarded: unapplied edits are
+  // lost.
+  delete FM_DlgEnv.data();
+  IniFile.reset();
+  // The notifiers watch the handles that the list is about to close.
+  m_childEnds.clear();
+  ProcessList.reset();
+  for (QAction* action : EnvMenuItems) delete action;
+  EnvMenuItems.clear();
 }
 
 void TFM_Main::FormCreate() {
   ControlMsg = platform::ControlChannel::ForApplication();
-  const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
   ChildCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
+  const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
   for (const auto& entry : ProcessList->Entries()) WatchForEnd(*entry.second);
 
   for (const MenuItem& item : MainMenuLayout(started)) {
@@ -169,16 +181,9 @@ void TFM_Main::FormClose() {
   m_closed = true;
   IniReadTimer.stop();
   Broadcast(CTRL_CLOSE);
-  // An open dialog is discarded with the form: unapplied edits are lost.
-  delete FM_DlgEnv.data();
-  IniFile.reset();
-  // The notifiers watch the handles that the list is about to close.
-  m_childEnds.clear();
-  ProcessList.reset();
-  for (QAction* action : EnvMenuItems) delete action;
-  EnvMenuItems.clear();
-  TrayIcon1.hide();
   qApp->removeEventFilter(this);
+  POP_Main.hide();
+  TrayIcon1.hide();
 }
 
 }  // namespace zentaline::controller

@@ -37,7 +37,9 @@ class TFM_Main : public QObject, public WatcherControl {
   // Starts the caption windows and builds the menu; the tray icon appears.
   void FormCreate();
 
-  // Requests the close (exit entry, termination signal): FormCloseQuery, then FormClose.
+  // Requests the close (exit entry, termination signal): FormCloseQuery, then FormClose,
+  // which tells every caption window to close and takes the icon away; then Closed() is
+  // emitted. The form's resources are freed when it is destroyed after the event loop.
   void Close();
 
   QMenu& Menu() { return POP_Main; }

@@ -196,12 +196,26 @@ TEST(controller_desktop, starts_the_windows_and_serves_menu_about_box_and_exit) 
   ExpectGeometrySaved(ini, 3);
 }
 
-TEST(controller_desktop, sigterm_closes_every_caption_window) {
+TEST(controller_desktop, sigterm_closes_every_caption_window_also_while_a_chooser_is_open) {
   TempDir dir;
   const std::string ini = WriteSettings(dir, 2, "");
   Child controller = StartController(ini);
   XDesktop x;
   ASSERT_EQ(WaitForCaptionWindows(x, 2).size(), 2u);
+
+  // The settings dialog's font chooser runs a loop of its own when the signal comes.
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "0"});
+  std::vector<xcb_window_t> dialog;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (dialog = x.FindWindows("ウィンドウ(0)の設定")).size() == 1; }));
+  const auto rect = x.Geometry(dialog[0]);
+  ASSERT_TRUE(rect);
+  const std::size_t windowsBefore = x.ClientWindows().size();
+  // The centre of the font group's "変更" button.
+  Xdotool({"mousemove", std::to_string(rect->x + 168 + 338 + 33),
+           std::to_string(rect->y + 8 + 13 + 12), "click", "1"});
+  ASSERT_TRUE(WaitUntil([&] { return x.ClientWindows().size() > windowsBefore; }));
 
   controller.Signal(SIGTERM);
   const auto status = controller.Wait(20s);
