@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -65,17 +66,28 @@ Qt::Edges EdgeFor(HitCode code) {
   return {};
 }
 
-// Opt-in count of ticks for the benchmark: ZENTALINE_TICK_REPORT=path makes the window
-// write "posted N" and "handled M" into that file when it closes.
+// Opt-in count of ticks for the benchmark: with ZENTALINE_TICK_REPORT=path the window
+// keeps that file up to date (every 250 ms and at close) with the ticks posted and
+// handled and the sizes of the image and the window. Counting costs the tick path one
+// increment; the file is written from a timer.
+const char* TickReportPath() {
+  const char* path = std::getenv("ZENTALINE_TICK_REPORT");
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
 std::atomic<long long> g_ticksPosted{0};
 long long g_ticksHandled = 0;
 
-void WriteTickReport() {
-  const char* path = std::getenv("ZENTALINE_TICK_REPORT");
-  if (path == nullptr || *path == '\0') return;
-  if (std::FILE* file = std::fopen(path, "w")) {
-    std::fprintf(file, "posted %lld\nhandled %lld\n", g_ticksPosted.load(), g_ticksHandled);
+void WriteTickReport(QSize image, QSize window) {
+  const char* path = TickReportPath();
+  if (path == nullptr) return;
+  const std::string temporary = std::string(path) + ".new";
+  if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
+    std::fprintf(file, "posted %lld\nhandled %lld\nimage %d %d\nwindow %d %d\n",
+                 g_ticksPosted.load(), g_ticksHandled, image.width(), image.height(),
+                 window.width(), window.height());
     std::fclose(file);
+    std::rename(temporary.c_str(), path);
   }
 }
 
@@ -110,6 +122,12 @@ TFM_Main::TFM_Main(std::string windowNumber)
   m_control = std::make_unique<platform::ControlMessageReceiver>([this](std::int32_t code) {
     if (!m_finished) AppMessage(code);
   });
+
+  if (TickReportPath() != nullptr) {
+    auto* report = new QTimer(this);
+    connect(report, &QTimer::timeout, this, [this] { WriteTickReport(m_imageSize, size()); });
+    report->start(250);
+  }
 
   FormCreate();
 }
@@ -252,7 +270,7 @@ void TFM_Main::FormClose() {
       platform::ShowCurrentException(AppTitle());
     }
   }
-  WriteTickReport();
+  WriteTickReport(m_imageSize, size());
   m_textLines.clear();
   m_x11->SetImage(QImage());
   QCoreApplication::exit(0);
@@ -379,6 +397,7 @@ void TFM_Main::RenderText() {
   if (result.outerHeight) ResizeOuter(width(), *result.outerHeight);
   if (result.minOuterWidth && width() < *result.minOuterWidth)
     ResizeOuter(*result.minOuterWidth, height());
+  m_imageSize = result.image.size();
   m_x11->SetImage(result.image);
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -91,6 +92,7 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   WindowSettings m_settings;
   ChangeTimer m_textChangeTimer;
   std::vector<std::string> m_textLines;
+  QSize m_imageSize;
   std::unique_ptr<platform::CaptionWindowX11> m_x11;
   std::unique_ptr<platform::ControlMessageReceiver> m_control;
   TDrawCtl_Thread* m_drawThread = nullptr;

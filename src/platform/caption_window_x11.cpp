@@ -63,7 +63,7 @@ CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
   m_shapeTimer.setTimerType(Qt::PreciseTimer);
   m_shapeTimer.setInterval(kShapeIntervalMs);
   QObject::connect(&m_shapeTimer, &QTimer::timeout, [this] {
-    if (m_shapeDirty) RebuildShape();
+    if (m_shapeDirty || m_queuedCount > 0) ShapedFrame();
   });
   m_compositorTimer.setInterval(kCompositorCheckMs);
   QObject::connect(&m_compositorTimer, &QTimer::timeout, [this] { CheckCompositor(); });
@@ -205,6 +205,9 @@ void CaptionWindowX11::UpdateMode() {
                    XCB_NONE);
     m_mirror.clear();
     m_mirror.shrink_to_fit();
+    m_queued.clear();
+    m_queued.shrink_to_fit();
+    m_queuedStart = m_queuedCount = 0;
     m_bitmap.clear();
     m_bitmap.shrink_to_fit();
     m_mirrorWidth = m_mirrorHeight = 0;
@@ -214,6 +217,8 @@ void CaptionWindowX11::UpdateMode() {
   // The whole window shows the window colour until the next tick copies the image again.
   xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
   if (m_mode == Mode::Shaped) {
+    m_queued.assign(kMaxQueuedCopies, QPoint());
+    m_queuedStart = m_queuedCount = 0;
     ResizeShapeBuffers(m_windowWidth, m_windowHeight);
     RebuildShape();
     m_shapeTimer.start();
@@ -223,6 +228,12 @@ void CaptionWindowX11::UpdateMode() {
 
 void CaptionWindowX11::ApplyBackground() {
   if (m_connection == nullptr) return;
+  if (m_mode == Mode::Shaped) {
+    // Exposed pixels keep what is there until the copy that follows.
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXMAP, &none);
+    return;
+  }
   std::uint32_t pixel = m_keyRgb;
   if (m_depth == 32) pixel = m_mode == Mode::Alpha ? 0 : (0xFF000000u | m_keyRgb);
   xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXEL, &pixel);
@@ -231,12 +242,16 @@ void CaptionWindowX11::ApplyBackground() {
 void CaptionWindowX11::SetImage(const QImage& image) {
   m_image = image.convertToFormat(QImage::Format_RGB32);
   if (m_connection == nullptr) return;
+  // Queued copies belong to the old image.
+  if (m_mode == Mode::Shaped && m_queuedCount > 0) ShapedFrame();
   UploadImage();
   xcb_flush(m_connection);
 }
 
 void CaptionWindowX11::UploadImage() {
   if (m_connection == nullptr) return;
+  if (QCoreApplication::instance() != nullptr)
+    QCoreApplication::instance()->removeNativeEventFilter(this);
   if (m_pixmap != 0) {
     xcb_free_pixmap(m_connection, m_pixmap);
     m_pixmap = 0;
@@ -300,34 +315,80 @@ void CaptionWindowX11::SetWindowSize(int width, int height) {
   }
 }
 
-void CaptionWindowX11::Present(int x, int y) {
-  if (m_pixmap == 0) return;
+bool CaptionWindowX11::Clip(int x, int y, Copy& copy) const {
   // Clipped here rather than by the server: positions may lie outside 16-bit coordinates.
   const long long left = std::max<long long>(0, x);
   const long long top = std::max<long long>(0, y);
-  const long long right = std::min<long long>(m_windowWidth, static_cast<long long>(x) + m_imageWidth);
-  const long long bottom = std::min<long long>(m_windowHeight, static_cast<long long>(y) + m_imageHeight);
-  if (right <= left || bottom <= top) return;
-  const int srcX = static_cast<int>(left - x);
-  const int srcY = static_cast<int>(top - y);
-  const int width = static_cast<int>(right - left);
-  const int height = static_cast<int>(bottom - top);
+  const long long right =
+      std::min<long long>(m_windowWidth, static_cast<long long>(x) + m_imageWidth);
+  const long long bottom =
+      std::min<long long>(m_windowHeight, static_cast<long long>(y) + m_imageHeight);
+  if (right <= left || bottom <= top) return false;
+  copy.srcX = static_cast<int>(left - x);
+  copy.srcY = static_cast<int>(top - y);
+  copy.dstX = static_cast<int>(left);
+  copy.dstY = static_cast<int>(top);
+  copy.width = static_cast<int>(right - left);
+  copy.height = static_cast<int>(bottom - top);
+  return true;
+}
 
-  xcb_copy_area(m_connection, m_pixmap, m_window, m_gc, static_cast<std::int16_t>(srcX),
-                static_cast<std::int16_t>(srcY), static_cast<std::int16_t>(left),
-                static_cast<std::int16_t>(top), static_cast<std::uint16_t>(width),
-                static_cast<std::uint16_t>(height));
-  xcb_flush(m_connection);
+void CaptionWindowX11::CopyToWindow(const Copy& copy) {
+  xcb_copy_area(m_connection, m_pixmap, m_window, m_gc, static_cast<std::int16_t>(copy.srcX),
+                static_cast<std::int16_t>(copy.srcY), static_cast<std::int16_t>(copy.dstX),
+                static_cast<std::int16_t>(copy.dstY), static_cast<std::uint16_t>(copy.width),
+                static_cast<std::uint16_t>(copy.height));
+}
 
-  if (m_mode == Mode::Shaped && m_mirrorWidth == m_windowWidth &&
-      m_mirrorHeight == m_windowHeight) {
-    for (int row = 0; row < height; ++row) {
-      std::memcpy(&m_mirror[static_cast<std::size_t>(top + row) * m_mirrorWidth + left],
-                  &m_imageMask[static_cast<std::size_t>(srcY + row) * m_imageWidth + srcX],
-                  static_cast<std::size_t>(width));
+void CaptionWindowX11::Present(int x, int y) {
+  if (m_pixmap == 0) return;
+  if (m_mode == Mode::Shaped) {
+    // Sent with the next mask. When more ticks come within one frame than the ring holds,
+    // the oldest are dropped: later copies cover nearly all of what they drew.
+    if (m_queuedCount == kMaxQueuedCopies) {
+      m_queuedStart = (m_queuedStart + 1) % kMaxQueuedCopies;
+      --m_queuedCount;
     }
-    m_shapeDirty = true;
+    m_queued[(m_queuedStart + m_queuedCount) % kMaxQueuedCopies] = QPoint(x, y);
+    ++m_queuedCount;
+    return;
   }
+  Copy copy;
+  if (!Clip(x, y, copy)) return;
+  CopyToWindow(copy);
+  xcb_flush(m_connection);
+}
+
+void CaptionWindowX11::ShapedFrame() {
+  const bool mirrorFits = m_mirrorWidth == m_windowWidth && m_mirrorHeight == m_windowHeight;
+  for (int i = 0; i < m_queuedCount && mirrorFits && m_pixmap != 0; ++i) {
+    const QPoint at = m_queued[(m_queuedStart + i) % kMaxQueuedCopies];
+    Copy copy;
+    if (!Clip(at.x(), at.y(), copy)) continue;
+    for (int row = 0; row < copy.height; ++row) {
+      std::memcpy(
+          &m_mirror[static_cast<std::size_t>(copy.dstY + row) * m_mirrorWidth + copy.dstX],
+          &m_imageMask[static_cast<std::size_t>(copy.srcY + row) * m_imageWidth + copy.srcX],
+          static_cast<std::size_t>(copy.width));
+    }
+  }
+  // The copies, then the mask built from them. Copies outside the old mask still reach a
+  // redirected (32-bit) window's pixels; for any other window the last copy is made once
+  // more inside the new mask.
+  for (int i = 0; i < m_queuedCount && m_pixmap != 0; ++i) {
+    const QPoint at = m_queued[(m_queuedStart + i) % kMaxQueuedCopies];
+    Copy copy;
+    if (Clip(at.x(), at.y(), copy)) CopyToWindow(copy);
+    m_framePosition = at;
+    m_framed = true;
+  }
+  RebuildShape();
+  if (m_framed && m_queuedCount > 0) {
+    Copy copy;
+    if (Clip(m_framePosition.x(), m_framePosition.y(), copy)) CopyToWindow(copy);
+  }
+  m_queuedStart = m_queuedCount = 0;
+  xcb_flush(m_connection);
 }
 
 void CaptionWindowX11::ResizeShapeBuffers(int width, int height) {
@@ -360,17 +421,6 @@ void CaptionWindowX11::ResizeShapeBuffers(int width, int height) {
   const int pad = std::max<int>(8, xcb_get_setup(m_connection)->bitmap_format_scanline_pad);
   const int stride = (w + pad - 1) / pad * pad / 8;
   m_bitmap.assign(static_cast<std::size_t>(stride) * h, 0);
-}
-
-void CaptionWindowX11::ClearMirror(int x, int y, int width, int height) {
-  const int right = std::min(m_mirrorWidth, x + width);
-  const int bottom = std::min(m_mirrorHeight, y + height);
-  for (int row = std::max(0, y); row < bottom; ++row) {
-    const int from = std::max(0, x);
-    if (right > from)
-      std::memset(&m_mirror[static_cast<std::size_t>(row) * m_mirrorWidth + from], 0,
-                  static_cast<std::size_t>(right - from));
-  }
 }
 
 void CaptionWindowX11::RebuildShape() {
@@ -412,16 +462,25 @@ QRect CaptionWindowX11::ServerGeometry() const {
 }
 
 bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (m_mode != Mode::Shaped || eventType != "xcb_generic_event_t") return false;
+  if (m_mode != Mode::Shaped || !m_framed || m_pixmap == 0 || eventType != "xcb_generic_event_t")
+    return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7F) == XCB_EXPOSE) {
-    // The server filled the area with the window colour, the key: it is not shown.
-    const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
-    if (expose->window == m_window) {
-      ClearMirror(expose->x, expose->y, expose->width, expose->height);
-      m_shapeDirty = true;
+  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
+  const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+  if (expose->window != m_window) return false;
+  // The exposed part of what the last frame drew, again.
+  Copy copy;
+  if (Clip(m_framePosition.x(), m_framePosition.y(), copy)) {
+    const int left = std::max<int>(copy.dstX, expose->x);
+    const int top = std::max<int>(copy.dstY, expose->y);
+    const int right = std::min(copy.dstX + copy.width, expose->x + expose->width);
+    const int bottom = std::min(copy.dstY + copy.height, expose->y + expose->height);
+    if (right > left && bottom > top) {
+      CopyToWindow({copy.srcX + left - copy.dstX, copy.srcY + top - copy.dstY, left, top,
+                    right - left, bottom - top});
     }
   }
+  if (expose->count == 0) xcb_flush(m_connection);
   return false;
 }
 

@@ -18,9 +18,10 @@ namespace zentaline::platform {
 // It works on an existing native window (QWidget::winId()) and never re-creates it.
 // Colour-key transparency uses the window's alpha channel when a compositor runs and the
 // window has a 32-bit visual; otherwise an X Shape bounding mask of the pixels that are
-// not the key colour, kept from a client-side copy of what is on the window.
-// It does not paint on its own: the window shows what Present() copied and, where the
-// server fills an exposed area, the window colour.
+// not the key colour, kept from a client-side copy of what is on the window. In that case
+// the copies of the ticks are sent together with the new mask, at most every 16 ms, so
+// that the window never shows a key-coloured pixel inside its shape. Its background is
+// then none, and what an expose uncovers is copied again at once.
 class CaptionWindowX11 : public QAbstractNativeEventFilter {
  public:
   explicit CaptionWindowX11(xcb_window_t window);
@@ -68,7 +69,15 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void UploadImage();
   void ApplyBackground();
   void ResizeShapeBuffers(int width, int height);
-  void ClearMirror(int x, int y, int width, int height);
+  // The part of the image at (x, y) that lies on the window; false when none does.
+  struct Copy {
+    int srcX, srcY, dstX, dstY, width, height;
+  };
+  bool Clip(int x, int y, Copy& copy) const;
+  void CopyToWindow(const Copy& copy);
+  // Shaped mode: applies the queued copies to the mirror, sends them and sets the mask
+  // built from the mirror.
+  void ShapedFrame();
   void RebuildShape();
   void PutImage(xcb_drawable_t target, xcb_gcontext_t gc, std::uint8_t format,
                 std::uint8_t depth, int width, int height, int stride, const std::uint8_t* data);
@@ -102,7 +111,13 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   xcb_pixmap_t m_maskPixmap = 0;
   xcb_gcontext_t m_maskGc = 0;
   bool m_shapeDirty = false;
-  QTimer m_shapeTimer;       // rebuilds the shape at most once per 16 ms
+  static constexpr int kMaxQueuedCopies = 4096;
+  std::vector<QPoint> m_queued;  // ring of the positions of the ticks since the last frame
+  int m_queuedStart = 0;
+  int m_queuedCount = 0;
+  QPoint m_framePosition;  // the last copy of the last frame: what the window shows
+  bool m_framed = false;
+  QTimer m_shapeTimer;       // a frame at most once per 16 ms
   QTimer m_compositorTimer;  // notices a compositor starting or ending
 };
 

@@ -1,0 +1,133 @@
+// raw_copy: the least a caption window's tick can cost, for comparison with draw.
+//
+//   raw_copy WINDOW_WIDTH WINDOW_HEIGHT IMAGE_WIDTH IMAGE_HEIGHT INTERVAL_MS SECONDS
+//
+// Opens a window of the given size with the visual draw uses (32 bits when the screen has
+// one), uploads an image of the given size into a server-side pixmap, and then, every
+// INTERVAL_MS for SECONDS, copies the image onto the window one pixel further left (clipped
+// to the window, as draw does) and flushes. Prints "ticks N cpu_ms M" (its own CPU time).
+#include <xcb/xcb.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+xcb_visualtype_t* FindVisual(xcb_screen_t* screen, std::uint8_t depth) {
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+    if (d.data->depth != depth) continue;
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return v.data;
+  }
+  return nullptr;
+}
+
+long long CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: raw_copy WW WH IW IH INTERVAL_MS SECONDS\n");
+    return 2;
+  }
+  const int windowWidth = std::atoi(argv[1]);
+  const int windowHeight = std::atoi(argv[2]);
+  const int imageWidth = std::atoi(argv[3]);
+  const int imageHeight = std::atoi(argv[4]);
+  const int interval = std::atoi(argv[5]);
+  const int seconds = std::atoi(argv[6]);
+  if (windowWidth <= 0 || windowHeight <= 0 || imageWidth <= 0 || imageHeight <= 0) {
+    std::fprintf(stderr, "raw_copy: sizes must be positive\n");
+    return 2;
+  }
+
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(c)) {
+    std::fprintf(stderr, "raw_copy: no display\n");
+    return 1;
+  }
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
+  xcb_screen_t* screen = it.data;
+
+  std::uint8_t depth = 32;
+  xcb_visualtype_t* visual = FindVisual(screen, depth);
+  if (visual == nullptr) {
+    depth = screen->root_depth;
+    visual = FindVisual(screen, depth);
+  }
+  const xcb_colormap_t colormap = xcb_generate_id(c);
+  xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual->visual_id);
+
+  const xcb_window_t window = xcb_generate_id(c);
+  const std::uint32_t values[] = {0xFFFFFFFFu, 0, XCB_EVENT_MASK_EXPOSURE, colormap};
+  xcb_create_window(c, depth, window, screen->root, 0, 0, static_cast<std::uint16_t>(windowWidth),
+                    static_cast<std::uint16_t>(windowHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    visual->visual_id,
+                    XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                    values);
+  xcb_map_window(c, window);
+
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  const std::uint32_t noExposures = 0;
+  xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, depth, pixmap, window, static_cast<std::uint16_t>(imageWidth),
+                    static_cast<std::uint16_t>(imageHeight));
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(imageWidth) * imageHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (i / 7) % 3 == 0 ? 0xFF000000u : 0xFFFFFFFFu;
+  const int rowsPerRequest =
+      std::max(1, static_cast<int>((xcb_get_maximum_request_length(c) * 4 - 24) / (imageWidth * 4)));
+  for (int y = 0; y < imageHeight; y += rowsPerRequest) {
+    const int rows = std::min(rowsPerRequest, imageHeight - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<std::uint16_t>(imageWidth),
+                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth,
+                  static_cast<std::uint32_t>(rows * imageWidth * 4),
+                  reinterpret_cast<const std::uint8_t*>(pixels.data() + static_cast<std::size_t>(y) * imageWidth));
+  }
+  xcb_flush(c);
+
+  // Start once the window is on the screen.
+  while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+    const bool exposed = (event->response_type & 0x7F) == XCB_EXPOSE;
+    std::free(event);
+    if (exposed) break;
+  }
+
+  const long long cpuBefore = CpuMs();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  long long ticks = 0;
+  int x = windowWidth;
+  while (std::chrono::steady_clock::now() < end) {
+    const int left = std::max(0, x);
+    const int right = std::min(windowWidth, x + imageWidth);
+    const int height = std::min(windowHeight, imageHeight);
+    if (right > left) {
+      xcb_copy_area(c, pixmap, window, gc, static_cast<std::int16_t>(left - x), 0,
+                    static_cast<std::int16_t>(left), 0, static_cast<std::uint16_t>(right - left),
+                    static_cast<std::uint16_t>(height));
+    }
+    xcb_flush(c);
+    ++ticks;
+    if (--x < -imageWidth) x = windowWidth;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+    if (interval > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+  }
+  std::printf("ticks %lld cpu_ms %lld\n", ticks, CpuMs() - cpuBefore);
+  xcb_disconnect(c);
+  return 0;
+}

@@ -1,0 +1,108 @@
+// The caption window's start and end as a user meets them: refusing to start without a
+// window number, every way to close it saving its geometry, a start whose settings are
+// broken, and moving and resizing it with the mouse.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "draw_fixture.h"
+
+namespace zentaline::test {
+namespace {
+
+// Waits for the message box of process `pid` (titled "Zentaline Draw") and presses Return.
+void DismissBox(XDesktop& x, pid_t pid) {
+  xcb_window_t box = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (xcb_window_t window : x.WindowsOfPid(static_cast<std::uint32_t>(pid)))
+      if (x.Title(window) == "Zentaline Draw" && x.Mapped(window)) box = window;
+    return box != 0;
+  }, 20s));
+  Xdotool({"windowactivate", "--sync", std::to_string(box)});
+  Xdotool({"key", "Return"});
+}
+
+TEST_F(DrawTest, without_window_number_shows_a_message_and_exits_1) {
+  const std::vector<std::vector<std::string>> commands = {{bin("draw")}, {bin("draw"), ""}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.size() == 1 ? "no argument" : "empty argument");
+    const std::string missing = dir.File("zentaline.ini");
+    Child child = Child::Start(command, {.env = {"ZENTALINE_INI=" + missing}});
+    DismissBox(x, child.pid());
+    const auto status = child.Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
+}
+
+TEST_F(DrawTest, every_close_saves_the_geometry_on_screen) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawTest&)> close;
+  };
+  const Case cases[] = {
+      {"control code 1", [](DrawTest& t) { t.Send({"1"}); }},
+      {"window manager's close", [](DrawTest& t) { t.x.Close(t.window); }},
+      {"SIGTERM", [](DrawTest& t) { t.draw->Signal(SIGTERM); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("fixedtext=Zentaline\nscrolldir=2\nleft=100\ntop=100\nwidth=400\nheight=50\n");
+    // Moved by the window manager: the file does not know this position.
+    Xdotool({"windowmove", std::to_string(window), "222", "333"});
+    ASSERT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{222, 333, 400, 50}; }));
+
+    c.close(*this);
+    EXPECT_EQ(WaitExit(), 0);
+    EXPECT_EQ(Get("left"), "222");
+    EXPECT_EQ(Get("top"), "333");
+    EXPECT_EQ(Get("width"), "400");
+    EXPECT_EQ(Get("height"), "50");
+  }
+}
+
+TEST_F(DrawTest, malformed_colour_is_shown_and_the_window_opens_and_closes_keeping_geometry) {
+  // The error stops the show before the geometry is read: nothing may overwrite it.
+  const std::string keys = "fixedtext=Zentaline\nleft=77\ntop=88\n";
+  section = "WINDOW0";
+  ini = dir.Write("zentaline.ini", "[WINDOW0]\nbackcolor=zz\n" + keys);
+  draw = Child::Start({bin("draw"), "0"}, {.env = {"ZENTALINE_INI=" + ini}});
+
+  DismissBox(x, draw->pid());
+  std::vector<xcb_window_t> caption;
+  ASSERT_TRUE(WaitUntil([&] {
+    caption = x.FindWindows("Zentaline Draw (0)");
+    return caption.size() == 1 && x.Mapped(caption[0]);
+  }));
+
+  Send({"1"});
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_EQ(Get("left"), "77");
+  EXPECT_EQ(Get("top"), "88");
+  EXPECT_EQ(Get("width"), "<missing>");
+}
+
+TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
+  Start("fixedtext=Zentaline\nscrolldir=2\nleft=300\ntop=300\nwidth=400\nheight=100\n");
+  auto drag = [&](int fromX, int fromY, int dx, int dy) {
+    Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
+    Xdotool({"mousedown", "1"});
+    Xdotool({"mousemove", std::to_string(fromX + dx / 2), std::to_string(fromY + dy / 2)});
+    Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
+    Xdotool({"mouseup", "1"});
+  };
+
+  drag(500, 350, 60, 40);
+  EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{360, 340, 400, 100}; }))
+      << Geometry()->x << "," << Geometry()->y;
+
+  // x = 1 in the window: its left edge follows the pointer, the right edge stays.
+  drag(361, 390, -40, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{320, 340, 440, 100}; }))
+      << Geometry()->x << " " << Geometry()->width;
+}
+
+}  // namespace
+}  // namespace zentaline::test

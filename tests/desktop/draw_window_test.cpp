@@ -1,0 +1,193 @@
+// The caption window as a user sees it: where it opens and how, the text moving in each
+// direction, colour-key transparency with and without a compositor, and the control codes
+// that reload its look and its scroll settings.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "draw_fixture.h"
+
+namespace zentaline::test {
+namespace {
+
+TEST_F(DrawTest, opens_at_saved_geometry_without_frame_or_taskbar_entry) {
+  // Vertical scrolling keeps the saved height; the section follows the argument unchanged.
+  Start("fixedtext=abc\nscrolldir=2\nleft=120\ntop=140\nwidth=500\nheight=60\n", "abc");
+
+  EXPECT_EQ(Geometry(), (XDesktop::Rect{120, 140, 500, 60}));
+  EXPECT_TRUE(x.HasState(window, "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_FALSE(x.HasState(window, "_NET_WM_STATE_ABOVE"));
+  EXPECT_FALSE(x.Decorated(window));
+  // A 32-bit visual, so that transparency can switch without re-creating the window.
+  EXPECT_EQ(Depth(), 32);
+}
+
+// The coordinate of the text's leading edge in the direction of movement, and the one
+// across it. The trailing side may keep a smear of earlier copies (directions 1 and 2),
+// the leading side never does.
+struct Edge {
+  int along;
+  int across;
+};
+
+Edge LeadingEdge(const QRect& box, int dir) {
+  switch (dir) {
+    case 0: return {box.left(), box.top()};
+    case 1: return {box.right(), box.top()};
+    case 2: return {box.bottom(), box.left()};
+    default: return {box.top(), box.left()};
+  }
+}
+
+TEST_F(DrawTest, text_moves_by_movepix_per_tick_in_each_direction) {
+  struct Case {
+    int dir;
+    int sign;  // +1: towards larger coordinates
+  };
+  const Case cases[] = {{0, -1}, {1, +1}, {2, +1}, {3, -1}};
+  constexpr int kMovePix = 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scrolldir " + std::to_string(c.dir));
+    Start("fixedtext=Zentaline\nfontsize=18\nleft=60\ntop=60\nwidth=600\nheight=240\n"
+          "drawinterval=150\nmovepix=" + std::to_string(kMovePix) +
+          "\nscrolldir=" + std::to_string(c.dir) + "\n");
+    const bool horizontal = c.dir < 2;
+
+    // Two screenshots a tick or two apart, the leading edge inside the window in both.
+    auto edgeInside = [&](const QImage& shot) -> std::optional<Edge> {
+      const auto box = BoundingBox(shot, kText);
+      if (!box) return std::nullopt;
+      const Edge edge = LeadingEdge(*box, c.dir);
+      const int limit = (horizontal ? shot.width() : shot.height()) - 1;
+      if (edge.along <= 0 || edge.along >= limit) return std::nullopt;
+      return edge;
+    };
+    bool measured = false;
+    for (int attempt = 0; attempt < 20 && !measured; ++attempt) {
+      std::optional<Edge> first, second;
+      ASSERT_TRUE(WaitUntil([&] { return (first = edgeInside(Shot())).has_value(); }, 20s));
+      ASSERT_TRUE(WaitUntil([&] {
+        second = edgeInside(Shot());
+        return !second || second->along != first->along;
+      }));
+      if (!second) continue;  // the text reached the edge in between
+      const int shift = second->along - first->along;
+      if (std::abs(shift) > 3 * kMovePix) continue;  // a wrap in between
+      EXPECT_EQ(shift % kMovePix, 0) << shift;
+      EXPECT_GT(shift * c.sign, 0) << shift;
+      EXPECT_EQ(second->across, first->across);
+      measured = true;
+    }
+    EXPECT_TRUE(measured);
+    draw->Kill();
+  }
+}
+
+// Pixels of the window area that show one of the colours seen outside the window: the
+// desktop behind it.
+int BackgroundPixels(XDesktop& x, const QImage& shot) {
+  const QImage outside = x.Grab({0, 0, 40, 40});
+  std::vector<QRgb> colours;
+  for (int y = 0; y < outside.height(); ++y)
+    for (int i = 0; i < outside.width(); ++i) {
+      const QRgb pixel = outside.pixel(i, y) & 0xFFFFFF;
+      if (std::find(colours.begin(), colours.end(), pixel) == colours.end())
+        colours.push_back(pixel);
+    }
+  int count = 0;
+  for (QRgb colour : colours) count += CountPixels(shot, colour);
+  return count;
+}
+
+TEST_F(DrawTest, transparent_window_shows_the_desktop_through_key_pixels) {
+  Start("fixedtext=Zentaline transparent\nfontsize=24\nleft=100\ntop=300\nwidth=600\n"
+        "drawinterval=5\nmovepix=2\ntransparent=1\n");
+  const xcb_window_t created = window;
+  auto seeThrough = [&] {
+    const QImage shot = Shot();
+    return CountPixels(shot, kBack) == 0 && CountPixels(shot, kText) > 20 &&
+           BackgroundPixels(x, shot) > shot.width() * shot.height() / 2;
+  };
+
+  // No compositor: the window is cut to the text by a Shape mask.
+  EXPECT_TRUE(WaitUntil([&] { return BoundingShaped() && seeThrough(); }));
+
+  // A compositor starts: key pixels become alpha 0 and the mask goes.
+  Child compositor = Child::Start({"xcompmgr"});
+  ASSERT_TRUE(WaitUntil([&] { return x.SelectionOwner("_NET_WM_CM_S0").has_value(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !BoundingShaped() && seeThrough(); }));
+
+  // It ends: back to the mask.
+  compositor.Signal(SIGTERM);
+  compositor.Wait();
+  EXPECT_TRUE(WaitUntil([&] { return BoundingShaped() && seeThrough(); }));
+
+  // Switched off at run time: the back colour shows again, on the same window.
+  Set("transparent", "0");
+  Send({"0"});
+  EXPECT_TRUE(WaitUntil([&] {
+    const QImage shot = Shot();
+    return !BoundingShaped() && CountPixels(shot, kBack) > shot.width() * shot.height() / 2;
+  }));
+  EXPECT_EQ(x.FindWindows("Zentaline Draw (0)"), std::vector<xcb_window_t>{created});
+}
+
+TEST_F(DrawTest, reload_look_applies_hand_edited_stay_on_top_and_font_to_the_same_window) {
+  Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
+  const xcb_window_t created = window;
+  const int smallHeight = Geometry()->height;
+  EXPECT_FALSE(x.HasState(window, "_NET_WM_STATE_ABOVE"));
+
+  Set("stayontop", "1");
+  Set("fontsize", "30");
+  Send({"0"});
+  EXPECT_TRUE(WaitUntil([&] {
+    return x.HasState(window, "_NET_WM_STATE_ABOVE") && Geometry()->height > smallHeight;
+  }));
+
+  Set("stayontop", "0");
+  Send({"0"});
+  EXPECT_TRUE(WaitUntil([&] { return !x.HasState(window, "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_EQ(x.FindWindows("Zentaline Draw (0)"), std::vector<xcb_window_t>{created});
+}
+
+TEST_F(DrawTest, reload_all_takes_new_direction_and_speed_from_where_the_text_stands) {
+  Start("fixedtext=Zentaline\nfontsize=18\nleft=60\ntop=400\nwidth=700\n"
+        "drawinterval=100\nmovepix=4\nscrolldir=0\n");
+  // Wait until the text has come well into the window, moving left.
+  std::optional<QRect> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = BoundingBox(Shot(), kText);
+    return box && box->left() < 450 && box->left() > 200;
+  }, 30s));
+
+  Set("scrolldir", "1");
+  Set("movepix", "15");
+  Send({"2"});
+
+  // Now it moves right by multiples of 15, starting from where it stood (a fresh start
+  // would bring it in from the left edge).
+  std::optional<QRect> first, second;
+  ASSERT_TRUE(WaitUntil([&] {
+    first = second;
+    second = BoundingBox(Shot(), kText);
+    return first && second && second->right() > first->right();
+  }));
+  EXPECT_EQ((second->right() - first->right()) % 15, 0);
+  EXPECT_GT(second->left(), 100);
+}
+
+TEST_F(DrawTest, unknown_code_changes_nothing) {
+  Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
+  const int height = Geometry()->height;
+  Set("fontsize", "40");
+  // Code 3 is acted on (or not) before the close; the geometry then saved shows the font
+  // it left.
+  Send({"3", "1"});
+  EXPECT_EQ(WaitExit(), 0);
+  EXPECT_EQ(Get("height"), std::to_string(height));
+}
+
+}  // namespace
+}  // namespace zentaline::test
