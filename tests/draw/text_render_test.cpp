@@ -191,7 +191,7 @@ TEST(text_render, colours_antialiasing_and_key_transparency) {
   EXPECT_EQ(keyedColours, (std::set<QRgb>{qRgba(0, 0, 0, 0), qRgb(255, 0, 0)}));
 }
 
-TEST(text_render, font_from_spec) {
+TEST(text_render, qfont_follows_the_font_settings) {
   struct Case {
     const char* why;
     std::int32_t size;
