@@ -1,0 +1,30 @@
+#include "application.h"
+
+#include <gtest/gtest.h>
+
+namespace zentaline::platform {
+namespace {
+
+TEST(application, error_text_ends_with_a_dot_when_the_last_byte_sorts_after_it) {
+  struct Case {
+    std::string message;
+    QString expected;
+  };
+  const Case cases[] = {
+      // The conversion error of an empty colour: its last byte is part of a Japanese letter.
+      {"'0x' は整数ではありません", QStringLiteral("'0x' は整数ではありません.")},
+      {"abc", QStringLiteral("abc.")},
+      {"/ends/with/slash/", QStringLiteral("/ends/with/slash/.")},  // '/' sorts after '.'
+      {"done.", QStringLiteral("done.")},
+      {"stop!", QStringLiteral("stop!")},   // '!' sorts before '.'
+      {"minus-", QStringLiteral("minus-")},  // so does '-'
+      {"", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ErrorText(c.message), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::platform
