@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +95,14 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
   auto* sizeLabel = new QLabel(QStringLiteral("サイズ(&S):"), this);
   sizeLabel->setBuddy(m_sizeEdit);
 
-  QStringList families = QFontDatabase::families();
+  // A family that several foundries provide is listed once, under its plain name.
+  QStringList families;
+  for (QString family : QFontDatabase::families()) {
+    const qsizetype foundry = family.indexOf(QStringLiteral(" ["));
+    if (foundry > 0 && family.endsWith(QLatin1Char(']'))) family.truncate(foundry);
+    families.append(family);
+  }
+  families.removeDuplicates();
   const QString givenFace = platform::DecodeText(font.name);
   if (!givenFace.isEmpty() && !families.contains(givenFace, Qt::CaseInsensitive)) {
     families.append(givenFace);
@@ -237,6 +243,16 @@ void FontChooser::accept() {
   QDialog::accept();
 }
 
+void FontChooser::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The lists can scroll only once they are laid out.
+  for (QListWidget* list : {m_faceList, m_sizeList}) {
+    if (QListWidgetItem* current = list->currentItem()) {
+      list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
+    }
+  }
+}
+
 void FontChooser::SelectFace(const QString& face) {
   QListWidgetItem* match = nullptr;
   const auto exact = m_faceList->findItems(face, Qt::MatchFixedString);
@@ -250,7 +266,7 @@ void FontChooser::SelectFace(const QString& face) {
   const QSignalBlocker block(m_faceList);
   if (match) {
     m_faceList->setCurrentItem(match);
-    m_faceList->scrollToItem(match, QAbstractItemView::PositionAtTop);
+    m_faceList->scrollToItem(match, QAbstractItemView::PositionAtCenter);
   } else {
     m_faceList->clearSelection();
   }

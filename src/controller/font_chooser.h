@@ -52,6 +52,9 @@ class FontChooser : public QDialog {
   // Refuses an empty face or a size outside 1 to 1638 with a message and stays open.
   void accept() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void SelectFace(const QString& face);
   void SelectSize(const QString& size);

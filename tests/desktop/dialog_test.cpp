@@ -1,0 +1,96 @@
+// The settings dialog as a user meets it: opened from the tray menu of the real controller
+// over real caption windows, its controls clicked, the control message watched by a plain
+// listener on the display.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include "dialog_fixture.h"
+#include "ini_file.h"
+
+using namespace zentaline::test;
+
+namespace {
+
+int CountLines(const std::string& output, const std::string& line) {
+  std::istringstream lines(output);
+  int count = 0;
+  for (std::string l; std::getline(lines, l);) count += l == line;
+  return count;
+}
+
+Child StartListener() {
+  Child listener = Child::Start({tool("control_listen")});
+  EXPECT_TRUE(WaitUntil([&] { return listener.Output().find("ready") != std::string::npos; }));
+  return listener;
+}
+
+void StopController(Child& controller) {
+  controller.Signal(SIGTERM);
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
+}  // namespace
+
+TEST(dialog_desktop, apply_puts_the_window_on_top_at_once_with_one_reload_look_and_no_reload_all) {
+  constexpr auto kReadInterval = 300ms;
+  TempDir dir;
+  const std::string ini = WriteDialogSettings(
+      dir, 2, "readinterval=" + std::to_string(kReadInterval.count()) + "\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 2);
+  ASSERT_NE(windows[1], 0u);
+  Child listener = StartListener();
+
+  const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 1);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_FALSE(x.HasState(windows[1], "_NET_WM_STATE_ABOVE"));
+  ClickAt(x, dialog, kStayOnTop);
+  ClickAt(x, dialog, kApply);
+
+  EXPECT_TRUE(WaitUntil([&] { return x.HasState(windows[1], "_NET_WM_STATE_ABOVE"); }));
+  EXPECT_TRUE(WaitUntil([&] { return CountLines(listener.Output(), "code 0") > 0; }));
+  // The watcher ticks at least twice more; the dialog's own write is not reported to it.
+  std::this_thread::sleep_for(2 * kReadInterval + 200ms);
+  EXPECT_EQ(CountLines(listener.Output(), "code 0"), 1) << listener.Output();
+  EXPECT_EQ(CountLines(listener.Output(), "code 2"), 0) << listener.Output();
+
+  const zentaline::IniFile file(ini);
+  EXPECT_EQ(file.ReadString("WINDOW1", "stayontop", ""), "1");
+  EXPECT_EQ(file.ReadString("WINDOW0", "stayontop", "missing"), "missing");
+  EXPECT_FALSE(x.HasState(windows[0], "_NET_WM_STATE_ABOVE"));
+  EXPECT_EQ(x.FindWindows(DialogTitle(1)).size(), 1u);  // apply leaves it open
+
+  StopController(controller);
+}
+
+TEST(dialog_desktop, cancel_after_a_change_leaves_the_file_byte_identical) {
+  TempDir dir;
+  const std::string ini = WriteDialogSettings(dir, 1, "readinterval=300\n");
+  const std::string before = dir.Read("zentaline.ini");
+  Child controller = StartController(ini);
+  XDesktop x;
+  const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 1);
+  ASSERT_NE(windows[0], 0u);
+  Child listener = StartListener();
+
+  const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
+  ASSERT_NE(dialog, 0u);
+  ClickAt(x, dialog, kTransparent);
+  ClickAt(x, dialog, kStayOnTop);
+  ClickAt(x, dialog, kCancel);
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows(DialogTitle(0)).empty(); }));
+
+  std::this_thread::sleep_for(800ms);
+  EXPECT_EQ(dir.Read("zentaline.ini"), before);
+  EXPECT_EQ(listener.Output(), "ready\n");
+  EXPECT_FALSE(x.HasState(windows[0], "_NET_WM_STATE_ABOVE"));
+
+  StopController(controller);
+}
