@@ -4,8 +4,10 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <utility>
 
 namespace zentaline {
@@ -21,6 +23,8 @@ struct TDrawCtl_Thread::Link {
   bool endPosted = false;
   bool endStarted = false;
   bool endFinished = false;
+  // When the stop was first asked for; a sleep ends at most kMaxStopDelay after it.
+  std::optional<std::chrono::steady_clock::time_point> stopTime;
   std::function<void()> onEnd;
 };
 
@@ -122,7 +126,12 @@ void TDrawCtl_Thread::Start() {
   m_thread.detach();
 }
 
-void TDrawCtl_Thread::Terminate() { m_stop.store(true); }
+void TDrawCtl_Thread::Terminate() {
+  const std::lock_guard lock(m_link->mutex);
+  if (!m_link->stopTime) m_link->stopTime = std::chrono::steady_clock::now();
+  m_stop.store(true);
+  m_link->changed.notify_all();
+}
 
 void TDrawCtl_Thread::Discard() {
   if (!m_started.load()) {
@@ -149,6 +158,21 @@ void TDrawCtl_Thread::TickHandled() {
   }
 }
 
+// A stop request takes effect after the current sleep, so a close waits for it; but a
+// sleep never outlasts the request by more than kMaxStopDelay, so that even a huge
+// drawinterval leaves the window closable. A discarded thread stops sleeping at once.
+void TDrawCtl_Thread::Sleep(std::int32_t ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock lock(m_link->mutex);
+  while (!m_link->abandoned) {
+    Clock::time_point until = deadline;
+    if (m_link->stopTime) until = std::min(deadline, *m_link->stopTime + kMaxStopDelay);
+    if (Clock::now() >= until) return;
+    m_link->changed.wait_until(lock, until);
+  }
+}
+
 void TDrawCtl_Thread::Run() {
   {
     const std::lock_guard lock(m_priorityMutex);
@@ -166,11 +190,9 @@ void TDrawCtl_Thread::Run() {
       }
       if (outstanding < kMaxOutstandingTicks) m_postTick();
     }
-    // A stop request takes effect after the current sleep; an interval of up to
-    // 2^31 - 1 ms is slept in full, as asked.
     const std::int32_t interval = m_drawInterval.load();
     if (interval > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+      Sleep(interval);
     } else {
       std::this_thread::yield();
     }

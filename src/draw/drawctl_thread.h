@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ class TDrawCtl_Thread {
   // Ticks posted and not yet reported handled; beyond this, ticks are dropped until the
   // window catches up (as a full message queue refuses posts).
   static constexpr int kMaxOutstandingTicks = 10000;
+  // The longest a stop request waits for the current sleep to end.
+  static constexpr std::chrono::milliseconds kMaxStopDelay{5000};
 
   // `postTick` runs on the pacing thread and must be thread-safe (postEvent of a custom
   // event to the window). `onEnd` runs on the thread of `context` (which is the thread
@@ -48,7 +51,8 @@ class TDrawCtl_Thread {
   void SetDrawInterval(std::int32_t ms);
   // Starts a suspended thread; later calls do nothing.
   void Start();
-  // Asks the loop to stop after its current sleep; asking again is harmless.
+  // Asks the loop to stop after its current sleep (at most kMaxStopDelay from now);
+  // asking again is harmless.
   void Terminate();
   // Frees a thread that was never started. A started one is told to stop and is cut off
   // from its callables: no tick is posted and no end handler runs any more.
@@ -66,6 +70,7 @@ class TDrawCtl_Thread {
  private:
   ~TDrawCtl_Thread();
   void Run();
+  void Sleep(std::int32_t ms);
   void ApplyPriorityLocked();
 
   struct Link;

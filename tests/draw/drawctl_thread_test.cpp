@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -87,6 +88,17 @@ TEST(drawctl_thread, ticks_until_stopped_then_ends_on_the_ui_thread) {
   const int atEnd = pacer.postedAtEnd;
   SpinUntil([] { return false; }, 100);
   EXPECT_EQ(pacer.posted, atEnd);
+}
+
+// A close waits for the current sleep, but never for days: the largest drawinterval
+// still lets the thread end once it has been asked to stop.
+TEST(drawctl_thread, a_stop_during_the_longest_sleep_still_ends_the_thread) {
+  Pacer pacer;
+  pacer.thread->SetDrawInterval(std::numeric_limits<std::int32_t>::max());
+  pacer.thread->Start();
+  ASSERT_TRUE(SpinUntil([&] { return pacer.posted >= 1; }));
+  pacer.Stop();
+  EXPECT_EQ(pacer.postedAtEnd, 1);
 }
 
 TEST(drawctl_thread, a_thread_never_started_is_discarded) {
