@@ -210,6 +210,8 @@ void CaptionWindowX11::UpdateMode() {
     m_queuedStart = m_queuedCount = 0;
     m_bitmap.clear();
     m_bitmap.shrink_to_fit();
+    m_rects.clear();
+    m_rects.shrink_to_fit();
     m_mirrorWidth = m_mirrorHeight = 0;
   }
   UploadImage();
@@ -316,13 +318,17 @@ void CaptionWindowX11::SetWindowSize(int width, int height) {
 }
 
 bool CaptionWindowX11::Clip(int x, int y, Copy& copy) const {
+  return ClipPart(x, y, QRect(0, 0, m_imageWidth, m_imageHeight), copy);
+}
+
+bool CaptionWindowX11::ClipPart(int x, int y, const QRect& part, Copy& copy) const {
   // Clipped here rather than by the server: positions may lie outside 16-bit coordinates.
-  const long long left = std::max<long long>(0, x);
-  const long long top = std::max<long long>(0, y);
-  const long long right =
-      std::min<long long>(m_windowWidth, static_cast<long long>(x) + m_imageWidth);
-  const long long bottom =
-      std::min<long long>(m_windowHeight, static_cast<long long>(y) + m_imageHeight);
+  const long long partX = static_cast<long long>(x) + part.x();
+  const long long partY = static_cast<long long>(y) + part.y();
+  const long long left = std::max<long long>(0, partX);
+  const long long top = std::max<long long>(0, partY);
+  const long long right = std::min<long long>(m_windowWidth, partX + part.width());
+  const long long bottom = std::min<long long>(m_windowHeight, partY + part.height());
   if (right <= left || bottom <= top) return false;
   copy.srcX = static_cast<int>(left - x);
   copy.srcY = static_cast<int>(top - y);
@@ -375,10 +381,23 @@ void CaptionWindowX11::ShapedFrame() {
   // The copies, then the mask built from them. Copies outside the old mask still reach a
   // redirected (32-bit) window's pixels; for any other window the last copy is made once
   // more inside the new mask.
+  // Of each copy but the last, only the part that the next one does not cover changes
+  // what the window ends up showing: a strip when the image moved along one axis.
   for (int i = 0; i < m_queuedCount && m_pixmap != 0; ++i) {
     const QPoint at = m_queued[(m_queuedStart + i) % kMaxQueuedCopies];
+    QRect part(0, 0, m_imageWidth, m_imageHeight);
+    if (i + 1 < m_queuedCount) {
+      const QPoint step = m_queued[(m_queuedStart + i + 1) % kMaxQueuedCopies] - at;
+      if (step.y() == 0 && std::abs(step.x()) < m_imageWidth) {
+        part = step.x() < 0 ? QRect(m_imageWidth + step.x(), 0, -step.x(), m_imageHeight)
+                            : QRect(0, 0, step.x(), m_imageHeight);
+      } else if (step.x() == 0 && std::abs(step.y()) < m_imageHeight) {
+        part = step.y() < 0 ? QRect(0, m_imageHeight + step.y(), m_imageWidth, -step.y())
+                            : QRect(0, 0, m_imageWidth, step.y());
+      }
+    }
     Copy copy;
-    if (Clip(at.x(), at.y(), copy)) CopyToWindow(copy);
+    if (!part.isEmpty() && ClipPart(at.x(), at.y(), part, copy)) CopyToWindow(copy);
     m_framePosition = at;
     m_framed = true;
   }
@@ -428,6 +447,50 @@ void CaptionWindowX11::RebuildShape() {
   if (m_maskPixmap == 0) return;
   const int w = std::min(m_mirrorWidth, kMaxDrawableSize);
   const int h = std::min(m_mirrorHeight, kMaxDrawableSize);
+
+  // As rectangles, rows with the same runs merged into one band: far cheaper for the
+  // server than a bitmap. A mask too fragmented for one request goes as a bitmap.
+  const std::size_t maxRects =
+      (static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4 - 16) /
+      sizeof(xcb_rectangle_t);
+  m_rects.clear();
+  std::size_t bandStart = 0;
+  bool fits = true;
+  for (int y = 0; y < h && fits; ++y) {
+    const std::uint8_t* in = &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth];
+    const std::size_t rowStart = m_rects.size();
+    for (int x = 0; x < w;) {
+      if (in[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < w && in[x] != 0) ++x;
+      m_rects.push_back({static_cast<std::int16_t>(from), static_cast<std::int16_t>(y),
+                         static_cast<std::uint16_t>(x - from), 1});
+    }
+    const std::size_t runs = m_rects.size() - rowStart;
+    bool same = y > 0 && runs == rowStart - bandStart;
+    for (std::size_t i = 0; same && i < runs; ++i) {
+      same = m_rects[bandStart + i].x == m_rects[rowStart + i].x &&
+             m_rects[bandStart + i].width == m_rects[rowStart + i].width;
+    }
+    if (same) {
+      m_rects.resize(rowStart);
+      for (std::size_t i = bandStart; i < rowStart; ++i) ++m_rects[i].height;
+    } else {
+      bandStart = rowStart;
+    }
+    fits = m_rects.size() <= maxRects;
+  }
+  if (fits) {
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_YX_BANDED, m_window, 0, 0,
+                         static_cast<std::uint32_t>(m_rects.size()), m_rects.data());
+    xcb_flush(m_connection);
+    return;
+  }
+
   const int stride = static_cast<int>(m_bitmap.size()) / h;
   const bool lsbFirst =
       xcb_get_setup(m_connection)->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
@@ -436,7 +499,8 @@ void CaptionWindowX11::RebuildShape() {
     std::memset(out, 0, static_cast<std::size_t>(stride));
     const std::uint8_t* in = &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth];
     for (int x = 0; x < w; ++x) {
-      if (in[x] != 0) out[x >> 3] |= static_cast<std::uint8_t>(lsbFirst ? 1u << (x & 7) : 0x80u >> (x & 7));
+      if (in[x] != 0)
+        out[x >> 3] |= static_cast<std::uint8_t>(lsbFirst ? 1u << (x & 7) : 0x80u >> (x & 7));
     }
   }
   PutImage(m_maskPixmap, m_maskGc, XCB_IMAGE_FORMAT_XY_PIXMAP, 1, w, h, stride, m_bitmap.data());

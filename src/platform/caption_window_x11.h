@@ -74,6 +74,8 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
     int srcX, srcY, dstX, dstY, width, height;
   };
   bool Clip(int x, int y, Copy& copy) const;
+  // The same for `part` of the image (in image coordinates).
+  bool ClipPart(int x, int y, const QRect& part, Copy& copy) const;
   void CopyToWindow(const Copy& copy);
   // Shaped mode: applies the queued copies to the mirror, sends them and sets the mask
   // built from the mirror.
@@ -106,6 +108,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // and the depth-1 pixmap the bounding shape is set from.
   std::vector<std::uint8_t> m_mirror;
   std::vector<std::uint8_t> m_bitmap;
+  std::vector<xcb_rectangle_t> m_rects;
   int m_mirrorWidth = 0;
   int m_mirrorHeight = 0;
   xcb_pixmap_t m_maskPixmap = 0;
