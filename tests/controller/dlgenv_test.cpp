@@ -369,9 +369,11 @@ TEST_F(dlgenv, failed_write_leaves_the_file_and_restarts_the_watcher) {
   // The settings directory goes away while the dialog is open.
   const std::string moved = dir.path().toStdString() + "-moved";
   std::filesystem::rename(dir.path().toStdString(), moved);
+  // The handler itself: an exception unwinding through the button's own code would leave
+  // that code's bookkeeping behind, which a leak checker reports.
   std::string message;
   try {
-    Control<QPushButton>("BT_Ok")->click();
+    dialog->BT_OkClick();
   } catch (const WriteError& error) {
     message = error.what();
   }
