@@ -82,6 +82,10 @@ TEST(dialog_desktop, cancel_after_a_change_leaves_the_file_byte_identical) {
 
   const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
   ASSERT_NE(dialog, 0u);
+  const auto rect = x.Geometry(dialog);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->width, 591);
+  EXPECT_EQ(rect->height, 95);
   ClickAt(x, dialog, kTransparent);
   ClickAt(x, dialog, kStayOnTop);
   ClickAt(x, dialog, kCancel);
