@@ -43,10 +43,12 @@ std::uint32_t DefaultColor(const settings::ColorKey& key) {
   return static_cast<std::uint32_t>(ParseInteger("0x" + std::string(key.def)).value_or(0));
 }
 
-QPushButton* Button(const char* caption, QWidget* parent, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setGeometry(place);
-  return button;
+// Names a control after its field and puts it at its place in its parent.
+template <class Control>
+Control* Place(Control* control, const char* name, QRect place) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(place);
+  return control;
 }
 
 QLabel* Label(const char* caption, QWidget* parent, QPoint place) {
@@ -57,13 +59,12 @@ QLabel* Label(const char* caption, QWidget* parent, QPoint place) {
 }
 
 // A read-only edit on the dialog's own background, as a greyed field.
-QLineEdit* GreyedEdit(QWidget* parent, QRect place) {
+QLineEdit* GreyedEdit(QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setReadOnly(true);
   QPalette palette = edit->palette();
   palette.setColor(QPalette::Base, palette.color(QPalette::Window));
   edit->setPalette(palette);
-  edit->setGeometry(place);
   return edit;
 }
 
@@ -104,46 +105,35 @@ TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
   setFont(uiFont);
   setFixedSize(kClientWidth, kClientHeight);
 
-  // Created in focus order, so that the chain below only confirms it.
-  GB_BackColor = new QGroupBox(QStringLiteral("背景色"), this);
-  GB_BackColor->setGeometry(8, 8, 153, 49);
-  PN_BackColorReview = new ColorReview(GB_BackColor);
-  PN_BackColorReview->setGeometry(12, 16, 49, 21);
-  BT_BackColorChange = Button("変更", GB_BackColor, {74, 14, 67, 25});
+  // Created in focus order, so that the chain below only confirms it. Each control is
+  // named after its field (tests and accessibility tools find it by that name).
+  GB_BackColor = Place(new QGroupBox(QStringLiteral("背景色"), this), "GB_BackColor",
+                       {8, 8, 153, 49});
+  PN_BackColorReview = Place(new ColorReview(GB_BackColor), "PN_BackColorReview",
+                             {12, 16, 49, 21});
+  BT_BackColorChange = Place(new QPushButton(QStringLiteral("変更"), GB_BackColor),
+                             "BT_BackColorChange", {74, 14, 67, 25});
 
-  GB_FontSelect = new QGroupBox(QStringLiteral("フォント"), this);
-  GB_FontSelect->setGeometry(168, 8, 417, 49);
+  GB_FontSelect = Place(new QGroupBox(QStringLiteral("フォント"), this), "GB_FontSelect",
+                        {168, 8, 417, 49});
   Label("フォント名", GB_FontSelect, {8, 20});
-  ED_FontName = GreyedEdit(GB_FontSelect, {68, 16, 101, 20});
+  ED_FontName = Place(GreyedEdit(GB_FontSelect), "ED_FontName", {68, 16, 101, 20});
   Label("サイズ", GB_FontSelect, {180, 20});
-  ED_FontSize = GreyedEdit(GB_FontSelect, {220, 16, 33, 20});
+  ED_FontSize = Place(GreyedEdit(GB_FontSelect), "ED_FontSize", {220, 16, 33, 20});
   Label("色", GB_FontSelect, {264, 20});
-  PN_FontColorReview = new ColorReview(GB_FontSelect);
-  PN_FontColorReview->setGeometry(284, 16, 49, 21);
-  BT_FontChange = Button("変更", GB_FontSelect, {338, 13, 67, 25});
+  PN_FontColorReview = Place(new ColorReview(GB_FontSelect), "PN_FontColorReview",
+                             {284, 16, 49, 21});
+  BT_FontChange = Place(new QPushButton(QStringLiteral("変更"), GB_FontSelect), "BT_FontChange",
+                        {338, 13, 67, 25});
 
-  BT_Ok = Button("OK", this, {347, 64, 75, 25});
-  BT_Cancel = Button("キャンセル", this, {427, 64, 75, 25});
-  BT_Save = Button("適用", this, {508, 64, 75, 25});
-  CK_TransParent = new QCheckBox(QStringLiteral("背景を透明にする"), this);
-  CK_TransParent->setGeometry(8, 68, 116, 17);
-  CK_StayOnTop = new QCheckBox(QStringLiteral("常に最前面に表示"), this);
-  CK_StayOnTop->setGeometry(148, 68, 125, 17);
-
-  // Object names follow the control names (tests and accessibility tools find them).
-  GB_BackColor->setObjectName("GB_BackColor");
-  PN_BackColorReview->setObjectName("PN_BackColorReview");
-  BT_BackColorChange->setObjectName("BT_BackColorChange");
-  GB_FontSelect->setObjectName("GB_FontSelect");
-  ED_FontName->setObjectName("ED_FontName");
-  ED_FontSize->setObjectName("ED_FontSize");
-  PN_FontColorReview->setObjectName("PN_FontColorReview");
-  BT_FontChange->setObjectName("BT_FontChange");
-  CK_TransParent->setObjectName("CK_TransParent");
-  CK_StayOnTop->setObjectName("CK_StayOnTop");
-  BT_Ok->setObjectName("BT_Ok");
-  BT_Cancel->setObjectName("BT_Cancel");
-  BT_Save->setObjectName("BT_Save");
+  BT_Ok = Place(new QPushButton(QStringLiteral("OK"), this), "BT_Ok", {347, 64, 75, 25});
+  BT_Cancel =
+      Place(new QPushButton(QStringLiteral("キャンセル"), this), "BT_Cancel", {427, 64, 75, 25});
+  BT_Save = Place(new QPushButton(QStringLiteral("適用"), this), "BT_Save", {508, 64, 75, 25});
+  CK_TransParent = Place(new QCheckBox(QStringLiteral("背景を透明にする"), this),
+                         "CK_TransParent", {8, 68, 116, 17});
+  CK_StayOnTop = Place(new QCheckBox(QStringLiteral("常に最前面に表示"), this), "CK_StayOnTop",
+                       {148, 68, 125, 17});
 
   QWidget* const focusOrder[] = {BT_BackColorChange, ED_FontName, ED_FontSize, BT_FontChange,
                                  BT_Ok, BT_Cancel, BT_Save, CK_TransParent, CK_StayOnTop};
