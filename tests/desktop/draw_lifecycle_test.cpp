@@ -84,6 +84,42 @@ TEST_F(DrawTest, malformed_colour_is_shown_and_the_window_opens_and_closes_keepi
   EXPECT_EQ(Get("width"), "<missing>");
 }
 
+TEST_F(DrawTest, failed_geometry_write_is_shown_and_the_window_closes) {
+  // A settings file in a directory that does not exist: every read gives its default, the
+  // write at close fails.
+  ini = dir.File("no such directory/zentaline.ini");
+  draw = Child::Start({bin("draw"), "0"}, {.env = {"ZENTALINE_INI=" + ini}});
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto found = x.FindWindows("Zentaline Draw (0)");
+    return found.size() == 1 && x.Mapped(found[0]);
+  }, 20s)) << draw->Errors();
+
+  Send({"1"});
+  DismissBox(x, draw->pid());
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+TEST_F(DrawTest, extreme_settings_leave_the_window_running_and_closable) {
+  const char* cases[] = {
+      "movepix=2147483647\nleft=2147483647\ntop=-2147483648\n",
+      "movepix=-2147483648\nscrolldir=-7\n",
+      "width=-5\nheight=-7\nscrolldir=3\n",
+      "fontsize=0\n",
+      "fontsize=-20\nscrolldir=2\n",
+      "fontsize=3000\nfixedtext=WWWWWWWW\n",
+      "drawinterval=-1\nthreadpri=999\nlinechgcount=-5\nchginterval=2147483647\n",
+      "scrolldir=7\nfontstylebold=1\nfontstyleitalic=1\nfontstyleunderline=1\n",
+      "filename=/\n",
+      "filename=/dev/zero\nscrolldir=2\n",
+  };
+  for (const char* keys : cases) {
+    SCOPED_TRACE(keys);
+    Start(std::string("fixedtext=Zentaline\n") + keys);
+    Send({"0", "2", "1"});
+    EXPECT_EQ(WaitExit(), 0);
+  }
+}
+
 TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
   Start("fixedtext=Zentaline\nscrolldir=2\nleft=300\ntop=300\nwidth=400\nheight=100\n");
   auto drag = [&](int fromX, int fromY, int dx, int dy) {
