@@ -211,9 +211,15 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
   m_faceEdit->setFocus();
 }
 
+QString FontChooser::ListedFace() const {
+  const auto found = m_faceList->findItems(m_faceEdit->text().trimmed(), Qt::MatchFixedString);
+  return found.isEmpty() ? QString() : found.first()->text();
+}
+
 FontSpec FontChooser::Chosen() const {
   FontSpec font;
-  const QString face = m_faceEdit->text().trimmed();
+  QString face = ListedFace();
+  if (face.isEmpty()) face = m_faceEdit->text().trimmed();
   font.name = face == platform::DecodeText(m_given.name) ? m_given.name : face.toStdString();
   bool ok = false;
   const int size = m_sizeEdit->text().toInt(&ok);
@@ -224,9 +230,14 @@ FontSpec FontChooser::Chosen() const {
 }
 
 void FontChooser::accept() {
-  if (m_faceEdit->text().trimmed().isEmpty()) {
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("フォント名を指定してください。"));
+  // A face must be one of the list (the installed families and the face it opened on), so
+  // that a typing error is not stored as a face that silently falls back to another.
+  if (ListedFace().isEmpty()) {
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("この名前のフォントはありません。\n"
+                                        "フォントの一覧からフォント名を選択してください。"));
     m_faceEdit->setFocus();
+    m_faceEdit->selectAll();
     return;
   }
   bool ok = false;

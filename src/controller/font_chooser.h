@@ -49,13 +49,16 @@ class FontChooser : public QDialog {
 
   FontSpec Chosen() const;
 
-  // Refuses an empty face or a size outside 1 to 1638 with a message and stays open.
+  // Refuses a face that is not in the list or a size outside 1 to 1638 with a message and
+  // stays open.
   void accept() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The list's spelling of the face in the edit (matched in any case); empty when unlisted.
+  QString ListedFace() const;
   void SelectFace(const QString& face);
   void SelectSize(const QString& size);
   void ColorActivated(int index);

@@ -136,24 +136,29 @@ TEST(font_chooser, other_colours_come_from_the_colour_chooser) {
   EXPECT_EQ(chooser.Chosen().color, 0x00008000u);
 }
 
-TEST(font_chooser, refuses_an_empty_face_or_a_size_out_of_range) {
+TEST(font_chooser, refuses_an_unlisted_face_or_a_size_out_of_range) {
   struct Case {
     const char* face;
     const char* size;
     const char* message;  // nullptr: accepted
+    const char* chosenFace;
   };
+  const char* const badFace =
+      "この名前のフォントはありません。\nフォントの一覧からフォント名を選択してください。";
   const char* const badSize = "サイズは 1 から 1638 までの数値を指定してください。";
   const Case cases[] = {
-      {"  ", "12", "フォント名を指定してください。"},
-      {"IPAGothic", "0", badSize},
-      {"IPAGothic", "1639", badSize},
-      {"IPAGothic", "", badSize},
-      {"IPAGothic", "1638", nullptr},
-      {"IPAGothic", "1", nullptr},
+      {"  ", "12", badFace, nullptr},
+      {"IPAGoth", "12", badFace, nullptr},  // only the start of a listed face
+      {"IPAGothic", "0", badSize, nullptr},
+      {"IPAGothic", "1639", badSize, nullptr},
+      {"IPAGothic", "", badSize, nullptr},
+      {"IPAGothic", "1638", nullptr, "IPAGothic"},
+      {" ipagothic ", "1", nullptr, "IPAGothic"},  // taken in the list's spelling
+      {"ＭＳ Ｐゴシック", "9", nullptr, "ＭＳ Ｐゴシック"},  // not installed, but opened on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.face) + " / " + c.size);
-    FontChooser chooser(FontSpec{"IPAGothic", 12, 0, 0});
+    FontChooser chooser(FontSpec{"ＭＳ Ｐゴシック", 12, 0, 0});
     chooser.show();
     Part<QLineEdit>(chooser, "faceEdit")->setText(QString::fromUtf8(c.face));
     Part<QLineEdit>(chooser, "sizeEdit")->setText(QString::fromUtf8(c.size));
@@ -170,6 +175,7 @@ TEST(font_chooser, refuses_an_empty_face_or_a_size_out_of_range) {
       chooser.accept();
       EXPECT_EQ(chooser.result(), QDialog::Accepted);
       EXPECT_EQ(chooser.Chosen().size, std::stoi(c.size));
+      EXPECT_EQ(chooser.Chosen().name, c.chosenFace);
     }
   }
 }
