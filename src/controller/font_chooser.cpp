@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -295,10 +296,17 @@ void FontChooser::SelectSize(const QString& size) {
 
 void FontChooser::ColorActivated(int index) {
   if (index == m_color->count() - 1) {
-    QColorDialog dialog(PaintColor(m_color->itemData(m_lastColorIndex).toUInt()), this);
-    dialog.setWindowTitle(QStringLiteral("色の設定"));
-    if (dialog.exec() == QDialog::Accepted) {
-      SetCustomColor(ColorValueOf(dialog.selectedColor()));
+    // A child on the heap: should this chooser be freed while the colour chooser runs
+    // (the program ends), the colour chooser goes with it and nothing below runs.
+    QPointer<QColorDialog> dialog =
+        new QColorDialog(PaintColor(m_color->itemData(m_lastColorIndex).toUInt()), this);
+    dialog->setWindowTitle(QStringLiteral("色の設定"));
+    const int result = dialog->exec();
+    if (!dialog) return;
+    const QColor chosen = dialog->selectedColor();
+    delete dialog;
+    if (result == QDialog::Accepted) {
+      SetCustomColor(ColorValueOf(chosen));
     } else {
       m_color->setCurrentIndex(m_lastColorIndex);
     }

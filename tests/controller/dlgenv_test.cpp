@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -390,6 +391,24 @@ TEST_F(dlgenv, failed_write_leaves_the_file_and_restarts_the_watcher) {
   Control<QPushButton>("BT_Save")->click();
   EXPECT_EQ(ini.ReadString("WINDOW0", "stayontop", ""), "1");
   EXPECT_EQ(watcher.calls, kApplyCalls);
+}
+
+TEST_F(dlgenv, freed_while_its_choosers_run_without_harm) {
+  // The controller frees an open dialog when it ends, also while a chooser runs in it:
+  // here the colour chooser of the font chooser.
+  Open(0);
+  OnModal<QColorDialog> colours([&](QColorDialog*) { delete dialog.data(); });
+  OnModal<FontChooser> fonts([](FontChooser* c) {
+    auto* combo = c->findChild<QComboBox*>("color");
+    emit combo->activated(combo->count() - 1);  // その他の色...
+  });
+  Control<QPushButton>("BT_FontChange")->click();
+  EXPECT_EQ(dialog, nullptr);
+
+  Open(0);
+  OnModal<QColorDialog> back([&](QColorDialog*) { delete dialog.data(); });
+  Control<QPushButton>("BT_BackColorChange")->click();
+  EXPECT_EQ(dialog, nullptr);
 }
 
 TEST_F(dlgenv, tab_walks_the_controls_in_order_and_enter_presses_ok) {
