@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -43,9 +42,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool DisplaySocketExists(const std::string& display) {
-  struct stat st {};
-  return stat(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), &st) == 0;
+// Those of `pids` (a blank-separated list) that are still live processes.
+std::string StillRunning(const std::string& pids) {
+  std::set<pid_t> live;
+  for (const ProcessInfo& p : ListProcesses()) live.insert(p.pid);
+  std::string running;
+  std::istringstream in(pids);
+  for (pid_t pid = 0; in >> pid;) {
+    if (live.count(pid) != 0) running += std::to_string(pid) + " ";
+  }
+  return running;
 }
 
 RunOptions Options(const TempDir& mark) {
@@ -100,7 +106,10 @@ TEST(desktop_script, runs_side_by_side_on_complete_desktops_and_leaves_nothing) 
     EXPECT_EQ(lines[4], "window manager");
     EXPECT_EQ(lines[5], "Xft.dpi:\t96");
     EXPECT_EQ(lines[6], "xcb");
-    EXPECT_FALSE(DisplaySocketExists(lines[0])) << "the X server of " << lines[0] << " runs on";
+    // Its display number may already serve another desktop started meanwhile (tests run
+    // side by side), so what must be gone are this desktop's own processes, its X server
+    // among them.
+    EXPECT_EQ(StillRunning(lines[1]), "") << "processes of " << lines[0] << " run on";
   }
   EXPECT_EQ(displays.size(), runs.size()) << "two desktops shared a display";
   const std::vector<ProcessInfo> left = Marked(mark.path());
