@@ -11,7 +11,7 @@
 //   EXPECT_EQ(r.exitCode, 0) << r.err;             // r.out / r.err hold what it printed
 //
 //   Child listener = Child::Start({tool("control_listen")});
-//   ASSERT_TRUE(WaitUntil([&] { return listener.Output().find("code 1\n") != npos; }));
+//   ASSERT_TRUE(WaitUntil([&] { return listener.Output().ends_with("code 1\n"); }));
 //   listener.Signal(SIGTERM); listener.Wait();
 //
 //   EXPECT_TRUE(ProcessesOnThisDisplay("draw").empty());
