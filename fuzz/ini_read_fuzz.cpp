@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zentaline::fuzz::WriteFileBytes(path, file);
   const IniFile ini(path);
 
-  zentaline::fuzz::Names names = zentaline::fuzz::NamesFromLines(file, 5);
+  zentaline::fuzz::Names names = zentaline::fuzz::NamesFromLines(file, 4);
   names.sections.push_back("");
   names.sections.push_back("NoSuchSection");
   names.keys.push_back("nosuchkey");
