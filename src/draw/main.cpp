@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -290,16 +289,12 @@ void TFM_Main::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
   const HitCode code = WMNCHitTest(at.x(), at.y(), width(), height());
-  bool started = false;
-  if (QWindow* window = windowHandle()) {
-    started = code == HTCAPTION ? window->startSystemMove()
-                                : window->startSystemResize(EdgeFor(code));
-  }
-  if (!started) {
+  const QPoint pointer = event->globalPosition().toPoint();
+  if (!m_x11->StartSystemMoveResize(pointer, static_cast<int>(EdgeFor(code)))) {
     // No window manager takes the move over: follow the pointer ourselves, from the
     // geometry the X server has (Qt's cached one may be stale).
-    m_manualDrag = std::make_unique<ManualDrag>(
-        ManualDrag{code, event->globalPosition().toPoint(), m_x11->ServerGeometry()});
+    m_manualDrag =
+        std::make_unique<ManualDrag>(ManualDrag{code, pointer, m_x11->ServerGeometry()});
   }
 }
 

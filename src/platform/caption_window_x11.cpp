@@ -158,7 +158,12 @@ void CaptionWindowX11::SetWindowColor(std::uint32_t colorValue) {
   if (rgb == m_keyRgb) return;
   m_keyRgb = rgb;
   ApplyBackground();
-  // The key decides which pixels are transparent; the caller renders and sets a new image.
+  // The key decides which pixels of the image are transparent.
+  if (m_mode != Mode::Opaque) {
+    if (m_mode == Mode::Shaped && m_queuedCount > 0) ShapedFrame();
+    UploadImage();
+    xcb_flush(m_connection);
+  }
 }
 
 void CaptionWindowX11::SetTransparent(bool on) {
@@ -507,6 +512,49 @@ void CaptionWindowX11::RebuildShape() {
   xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0,
                  m_maskPixmap);
   xcb_flush(m_connection);
+}
+
+bool CaptionWindowX11::StartSystemMoveResize(QPoint rootPointer, int edge) {
+  if (m_connection == nullptr) return false;
+  const xcb_atom_t moveResize = Atom("_NET_WM_MOVERESIZE");
+  bool supported = false;
+  if (auto* reply = xcb_get_property_reply(
+          m_connection,
+          xcb_get_property(m_connection, 0, m_root, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0,
+                           4096),
+          nullptr)) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    supported = std::find(atoms, atoms + count, moveResize) != atoms + count;
+    std::free(reply);
+  }
+  if (!supported) return false;
+
+  // _NET_WM_MOVERESIZE directions.
+  std::uint32_t direction = 8;  // move
+  if (edge == Qt::LeftEdge) direction = 7;
+  if (edge == Qt::RightEdge) direction = 3;
+  if (edge == Qt::TopEdge) direction = 1;
+  if (edge == Qt::BottomEdge) direction = 5;
+
+  // The pointer comes from the press event itself: Qt's cached window position may be
+  // stale right after the window manager placed the window.
+  xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = m_window;
+  event.type = moveResize;
+  event.data.data32[0] = static_cast<std::uint32_t>(rootPointer.x());
+  event.data.data32[1] = static_cast<std::uint32_t>(rootPointer.y());
+  event.data.data32[2] = direction;
+  event.data.data32[3] = 1;  // the left button
+  event.data.data32[4] = 1;  // source: an application
+  xcb_send_event(m_connection, 0, m_root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(m_connection);
+  return true;
 }
 
 QRect CaptionWindowX11::ServerGeometry() const {

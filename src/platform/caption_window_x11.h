@@ -54,6 +54,11 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // One tick: copies the whole image to the window with its top-left corner at (x, y).
   void Present(int x, int y);
 
+  // Hands a move (edge 0) or a resize along one edge (Qt::Edge) that the left button
+  // started at `rootPointer` to the window manager (_NET_WM_MOVERESIZE). False when no
+  // window manager supports it.
+  bool StartSystemMoveResize(QPoint rootPointer, int edge);
+
   // Position of the window on the screen and its size, as the X server has them.
   QRect ServerGeometry() const;
 
