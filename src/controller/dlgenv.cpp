@@ -13,6 +13,7 @@
 #include <qdrawutil.h>
 
 #include "settings.h"
+#include "font_substitution.h"
 #include "text_decode.h"
 #include "value_parse.h"
 
@@ -24,15 +25,6 @@ namespace keys = settings::window;
 
 constexpr int kClientWidth = 591;
 constexpr int kClientHeight = 95;
-
-// Windows' "MS UI Gothic" is not installed here; it is drawn with a Japanese face of the
-// same kind, so that the captions keep their size and look.
-void InstallUiFontSubstitute() {
-  if (QFont::substitutes(QStringLiteral("MS UI Gothic")).isEmpty()) {
-    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-  }
-}
 
 QString Caption(int n) {
   return QStringLiteral("ウィンドウ(") + QString::number(n) + QStringLiteral(")の設定");
@@ -99,7 +91,7 @@ TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
   // The controller lives in the tray: closing its last dialog must not end it.
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle(Caption(windowNo));
-  InstallUiFontSubstitute();
+  platform::InstallFontSubstitutions();
   QFont uiFont(QStringLiteral("MS UI Gothic"));
   uiFont.setPixelSize(12);
   setFont(uiFont);

@@ -5,13 +5,12 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 #include "text.h"
+#include "font_substitution.h"
 #include "text_decode.h"
 
 namespace zentaline {
@@ -87,29 +86,8 @@ QString TrimmedText(const std::string& line) { return platform::DecodeText(Trim(
 
 }  // namespace
 
-void InstallFontSubstitutions() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const QString notoJp = QStringLiteral("Noto Sans CJK JP");
-    const struct {
-      const char* face;
-      const char* substitute;
-    } table[] = {
-        {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
-        {"ＭＳ ゴシック", "IPAGothic"},    {"MS Gothic", "IPAGothic"},
-        {"ＭＳ 明朝", "IPAMincho"},        {"MS Mincho", "IPAMincho"},
-        {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"MS PMincho", "IPAPMincho"},
-        {"MS UI Gothic", "IPAPGothic"},
-    };
-    for (const auto& entry : table) {
-      QFont::insertSubstitutions(QString::fromUtf8(entry.face),
-                                 QStringList{QString::fromUtf8(entry.substitute), notoJp});
-    }
-  });
-}
-
 QFont MakeQFont(const FontSpec& font, double dpi, bool noAntialias) {
-  InstallFontSubstitutions();
+  platform::InstallFontSubstitutions();
   QFont qfont;
   if (!font.name.empty()) qfont.setFamily(platform::DecodeText(font.name));
   // A negative size stands for the same height (as a character height does on Windows);

@@ -41,9 +41,6 @@ struct RenderResult {
 inline constexpr int kMaxImageSide = 32767;
 inline constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 
-// Installs the substitution table of the Japanese Windows faces once per process.
-void InstallFontSubstitutions();
-
 // The QFont for `font` at `dpi`: pixel size = round(size * dpi / 72) (at least 1), style
 // bits applied, substitutions installed.
 QFont MakeQFont(const FontSpec& font, double dpi, bool noAntialias = false);
