@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "draw_fixture.h"
 
@@ -120,8 +122,32 @@ TEST_F(DrawTest, extreme_settings_leave_the_window_running_and_closable) {
   }
 }
 
+// Hides _NET_WM_MOVERESIZE from the window manager's list of supported hints while it
+// lives, as a desktop without a window manager (or with one that cannot move) would.
+class WithoutMoveResizeSupport {
+ public:
+  explicit WithoutMoveResizeSupport(XDesktop& x)
+      : m_x(x), m_saved(x.Property32(x.root(), "_NET_SUPPORTED")) {
+    std::vector<std::uint32_t> reduced = m_saved;
+    std::erase(reduced, m_x.Atom("_NET_WM_MOVERESIZE"));
+    Write(reduced);
+  }
+  ~WithoutMoveResizeSupport() { Write(m_saved); }
+
+ private:
+  void Write(const std::vector<std::uint32_t>& atoms) {
+    xcb_change_property(m_x.connection(), XCB_PROP_MODE_REPLACE, m_x.root(),
+                        m_x.Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
+    // A round trip: the server has the change before anybody reads it.
+    std::free(xcb_get_input_focus_reply(m_x.connection(),
+                                        xcb_get_input_focus(m_x.connection()), nullptr));
+  }
+  XDesktop& m_x;
+  std::vector<std::uint32_t> m_saved;
+};
+
 TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
-  Start("fixedtext=Zentaline\nscrolldir=2\nleft=300\ntop=300\nwidth=400\nheight=100\n");
   auto drag = [&](int fromX, int fromY, int dx, int dy) {
     Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
     Xdotool({"mousedown", "1"});
@@ -129,15 +155,22 @@ TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
     Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
     Xdotool({"mouseup", "1"});
   };
+  for (const bool windowManagerMoves : {true, false}) {
+    SCOPED_TRACE(windowManagerMoves ? "moved by the window manager" : "moved by the window");
+    std::optional<WithoutMoveResizeSupport> without;
+    if (!windowManagerMoves) without.emplace(x);
+    Start("fixedtext=Zentaline\nscrolldir=2\nleft=300\ntop=300\nwidth=400\nheight=100\n");
 
-  drag(500, 350, 60, 40);
-  EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{360, 340, 400, 100}; }))
-      << Geometry()->x << "," << Geometry()->y;
+    drag(500, 350, 60, 40);
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{360, 340, 400, 100}; }))
+        << Geometry()->x << "," << Geometry()->y;
 
-  // x = 1 in the window: its left edge follows the pointer, the right edge stays.
-  drag(361, 390, -40, 0);
-  EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{320, 340, 440, 100}; }))
-      << Geometry()->x << " " << Geometry()->width;
+    // x = 1 in the window: its left edge follows the pointer, the right edge stays.
+    drag(361, 390, -40, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{320, 340, 440, 100}; }))
+        << Geometry()->x << " " << Geometry()->width;
+    draw->Kill();
+  }
 }
 
 }  // namespace
