@@ -22,10 +22,12 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
 
+  // Taken before Qt removes the arguments it knows ("-style", ...) from argv.
+  const std::string windowNumber = argc > 1 ? argv[1] : "";
+
   zentaline::platform::Application application(argc, argv, kTitle);
   application.setQuitOnLastWindowClosed(false);
 
-  const std::string windowNumber = argc > 1 ? argv[1] : "";
   if (windowNumber.empty()) {
     QMessageBox box(QMessageBox::NoIcon, kTitle,
                     QStringLiteral("このアプリケーションは単独で動作させる事はできません。"),
