@@ -180,8 +180,8 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   m_editFont.color = settings::Read(m_iniFile, m_sectionName, keys::fontcolor);
   PN_FontColorReview->SetColor(m_editFont.color);
 
-  m_editFont.style = (bold ? kStyleBold : 0) | (italic ? kStyleItalic : 0) |
-                     (underline ? kStyleUnderline : 0) | (strikeout ? kStyleStrikeout : 0);
+  m_editFont.style = (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) |
+                     (underline ? kFontUnderline : 0) | (strikeout ? kFontStrikeout : 0);
 
   CK_TransParent->setChecked(settings::Read(m_iniFile, m_sectionName, keys::transparent) != 0);
   CK_StayOnTop->setChecked(settings::Read(m_iniFile, m_sectionName, keys::stayontop) != 0);
@@ -225,13 +225,13 @@ void TFM_DlgEnv::BT_SaveClick() {
     const std::string& section = m_sectionName;
     m_iniFile.WriteString(section, keys::backcolor.name, FormatColor(m_backColor));
     m_iniFile.WriteString(section, keys::fontname.name, m_editFont.name);
-    m_iniFile.WriteInteger(section, keys::fontstylebold.name, (m_editFont.style & kStyleBold) ? 1 : 0);
+    m_iniFile.WriteInteger(section, keys::fontstylebold.name, (m_editFont.style & kFontBold) ? 1 : 0);
     m_iniFile.WriteInteger(section, keys::fontstyleitalic.name,
-                           (m_editFont.style & kStyleItalic) ? 1 : 0);
+                           (m_editFont.style & kFontItalic) ? 1 : 0);
     m_iniFile.WriteInteger(section, keys::fontstyleunderline.name,
-                           (m_editFont.style & kStyleUnderline) ? 1 : 0);
+                           (m_editFont.style & kFontUnderline) ? 1 : 0);
     m_iniFile.WriteInteger(section, keys::fontstylestrikeout.name,
-                           (m_editFont.style & kStyleStrikeout) ? 1 : 0);
+                           (m_editFont.style & kFontStrikeout) ? 1 : 0);
     m_iniFile.WriteInteger(section, keys::fontsize.name, m_editFont.size);
     m_iniFile.WriteString(section, keys::fontcolor.name, FormatColor(m_editFont.color));
     m_iniFile.WriteInteger(section, keys::transparent.name, CK_TransParent->isChecked() ? 1 : 0);

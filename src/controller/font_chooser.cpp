@@ -44,9 +44,9 @@ constexpr int kCustomRow = static_cast<int>(kBasicColors.size());
 // Rows of the style list and the bits each stands for.
 constexpr std::array<std::pair<const char*, std::uint8_t>, 4> kStyles{{
     {"標準", 0},
-    {"斜体", kStyleItalic},
-    {"太字", kStyleBold},
-    {"太字 斜体", kStyleBold | kStyleItalic},
+    {"斜体", kFontItalic},
+    {"太字", kFontBold},
+    {"太字 斜体", kFontBold | kFontItalic},
 }};
 
 constexpr std::array<int, 16> kSizes{8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
@@ -199,14 +199,14 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
 
   m_faceEdit->setText(givenFace);
   SelectFace(givenFace);
-  const std::uint8_t bold = font.style & (kStyleBold | kStyleItalic);
+  const std::uint8_t bold = font.style & (kFontBold | kFontItalic);
   for (int row = 0; row < static_cast<int>(kStyles.size()); ++row) {
     if (kStyles[row].second == bold) m_styleList->setCurrentRow(row);
   }
   m_sizeEdit->setText(QString::number(font.size));
   SelectSize(m_sizeEdit->text());
-  m_strikeout->setChecked(font.style & kStyleStrikeout);
-  m_underline->setChecked(font.style & kStyleUnderline);
+  m_strikeout->setChecked(font.style & kFontStrikeout);
+  m_underline->setChecked(font.style & kFontUnderline);
   SetCustomColor(font.color);
   UpdateSample();
   m_faceEdit->setFocus();
@@ -336,8 +336,8 @@ void FontChooser::SetCustomColor(std::uint32_t colorValue) {
 std::uint8_t FontChooser::StyleBits() const {
   const int row = m_styleList->currentRow();
   std::uint8_t bits = row >= 0 ? kStyles[row].second : 0;
-  if (m_underline->isChecked()) bits |= kStyleUnderline;
-  if (m_strikeout->isChecked()) bits |= kStyleStrikeout;
+  if (m_underline->isChecked()) bits |= kFontUnderline;
+  if (m_strikeout->isChecked()) bits |= kFontStrikeout;
   return bits;
 }
 
@@ -348,10 +348,10 @@ void FontChooser::UpdateSample() {
   // Very large sizes are clipped by the sample box anyway; keep the rendering cheap.
   sample.setPointSize(ok ? std::clamp(size, kMinSize, 200) : 12);
   const std::uint8_t bits = StyleBits();
-  sample.setBold(bits & kStyleBold);
-  sample.setItalic(bits & kStyleItalic);
-  sample.setUnderline(bits & kStyleUnderline);
-  sample.setStrikeOut(bits & kStyleStrikeout);
+  sample.setBold(bits & kFontBold);
+  sample.setItalic(bits & kFontItalic);
+  sample.setUnderline(bits & kFontUnderline);
+  sample.setStrikeOut(bits & kFontStrikeout);
   m_sample->setFont(sample);
   QPalette palette = m_sample->palette();
   palette.setColor(QPalette::WindowText, PaintColor(m_color->currentData().toUInt()));

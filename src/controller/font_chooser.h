@@ -2,8 +2,11 @@
 
 #include <QDialog>
 #include <QString>
+
 #include <cstdint>
 #include <string>
+
+#include "font_spec.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,25 +15,6 @@ class QLineEdit;
 class QListWidget;
 
 namespace zentaline::controller {
-
-// Style bits of a font as the settings store them.
-enum FontStyleBit : std::uint8_t {
-  kStyleBold = 1,
-  kStyleItalic = 2,
-  kStyleUnderline = 4,
-  kStyleStrikeout = 8,
-};
-
-// A caption font: face name (the bytes as stored), size in points, colour (0x00BBGGRR;
-// a high byte is carried through unchanged) and the style bits above.
-struct FontSpec {
-  std::string name;
-  std::int32_t size = 12;
-  std::uint32_t color = 0;
-  std::uint8_t style = 0;
-
-  bool operator==(const FontSpec&) const = default;
-};
 
 // The colour a settings value paints with: its low 24 bits, red in the low byte.
 QColor PaintColor(std::uint32_t colorValue);

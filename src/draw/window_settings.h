@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "font_spec.h"
 #include "ini_file.h"
 #include "scroll_engine.h"
 
@@ -13,24 +14,6 @@
 // without a window system. A malformed colour throws ConvertError out of the loader that
 // reads it, leaving what that loader had not reached yet as it was.
 namespace zentaline {
-
-enum FontStyleBit : std::uint8_t {
-  kFontBold = 1,
-  kFontItalic = 2,
-  kFontUnderline = 4,
-  kFontStrikeout = 8,
-};
-
-// A font as the settings describe it. `name` is the face name as stored (bytes, at most
-// kMaxFaceNameBytes); an empty name means the platform's default face.
-struct FontSpec {
-  std::string name;
-  std::int32_t size = 9;     // points
-  std::uint32_t color = 0;   // ColorValue 0x00BBGGRR
-  std::uint8_t style = 0;    // FontStyleBit set
-
-  bool operator==(const FontSpec&) const = default;
-};
 
 inline constexpr std::size_t kMaxFaceNameBytes = 31;
 
@@ -99,7 +82,8 @@ class WindowSettings {
   std::string m_section;
   CaptionWindowPort& m_port;
   ScrollEngine& m_scroll;
-  FontSpec m_font;
+  // The platform's default font until the settings are first loaded.
+  FontSpec m_font{.name = {}, .size = 9};
   std::uint32_t m_windowColor = 0x00F0F0F0;  // the button-face colour of the window layout
   bool m_stayOnTop = false;
   bool m_transparent = false;

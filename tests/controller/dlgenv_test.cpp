@@ -147,11 +147,11 @@ TEST_F(dlgenv, loading_a_section_fills_every_control) {
        "fontcolor=000000ff\ntransparent=5\nstayontop=1\nscrolldir=2\n",
        // Italic counts only when exactly 1; the check boxes take any non-zero value.
        {"ウィンドウ(0)の設定", "#0080ff", "IPAGothic", "20", "#ff0000", true, true},
-       kStyleBold | kStyleUnderline},
+       kFontBold | kFontUnderline},
       {"missing section", "[WINDOW1]\nbackcolor=00000000\n", kDefaults, 0},
       {"face stored in Shift_JIS", "[window0]\nFontName=\x82\x6c\x82\x72\nFONTSTYLESTRIKEOUT=1\n",
        {"ウィンドウ(0)の設定", "#ffffff", "ＭＳ", "12", "#000000", false, false},
-       kStyleStrikeout},
+       kFontStrikeout},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +219,7 @@ TEST_F(dlgenv, cancelled_font_chooser_changes_nothing) {
     Control<QPushButton>("BT_FontChange")->click();
   }
   EXPECT_EQ(Now(), before);
-  EXPECT_EQ(ChooserFont(), (FontSpec{"IPAMincho", 14, 0x00FF0000, kStyleItalic}));
+  EXPECT_EQ(ChooserFont(), (FontSpec{"IPAMincho", 14, 0x00FF0000, kFontItalic}));
 }
 
 TEST_F(dlgenv, colour_chooser_opens_on_black_then_on_the_last_confirmed_colour) {
@@ -313,7 +313,7 @@ TEST_F(dlgenv, opening_for_another_window_reloads_the_same_dialog) {
   EXPECT_EQ(dialog->WindowNo(), 1);
   EXPECT_EQ(Now(),
             (Shown{"ウィンドウ(1)の設定", "#00ff00", "IPAGothic", "40", "#ffffff", false, true}));
-  EXPECT_EQ(ChooserFont().style, kStyleBold);
+  EXPECT_EQ(ChooserFont().style, kFontBold);
 
   Control<QPushButton>("BT_Save")->click();
   EXPECT_EQ(Bytes().substr(0, window0.size()), window0);

@@ -66,8 +66,8 @@ TEST(font_chooser, returns_face_style_size_underline_strikeout_and_colour) {
     std::function<void(FontChooser&)> edit;
     FontSpec chosen;
   };
-  const FontSpec notInstalled{"ＭＳ Ｐゴシック", 11, 0x01000000, kStyleUnderline};
-  const FontSpec shiftJisFace{"\x82\x6c\x82\x72", 12, 0x00808080, kStyleBold | kStyleItalic};
+  const FontSpec notInstalled{"ＭＳ Ｐゴシック", 11, 0x01000000, kFontUnderline};
+  const FontSpec shiftJisFace{"\x82\x6c\x82\x72", 12, 0x00808080, kFontBold | kFontItalic};
   const Case cases[] = {
       // A face that is not installed, a colour with a high byte and bytes that are not
       // UTF-8 all come back exactly as given.
@@ -83,7 +83,7 @@ TEST(font_chooser, returns_face_style_size_underline_strikeout_and_colour) {
          PickColor(c, "赤");
        },
        FontSpec{"IPAGothic", 20, 0x000000FF,
-                kStyleBold | kStyleItalic | kStyleUnderline | kStyleStrikeout}},
+                kFontBold | kFontItalic | kFontUnderline | kFontStrikeout}},
       {"typed face and size, style back to regular", shiftJisFace,
        [](FontChooser& c) {
          Type(Part<QLineEdit>(c, "faceEdit"), "Noto Sans CJK JP");
@@ -102,10 +102,10 @@ TEST(font_chooser, returns_face_style_size_underline_strikeout_and_colour) {
     // The sample shows the chosen font.
     const QLabel* sample = Part<QLabel>(chooser, "sample");
     EXPECT_EQ(sample->font().pointSize(), c.chosen.size);
-    EXPECT_EQ(sample->font().bold(), bool(c.chosen.style & kStyleBold));
-    EXPECT_EQ(sample->font().italic(), bool(c.chosen.style & kStyleItalic));
-    EXPECT_EQ(sample->font().underline(), bool(c.chosen.style & kStyleUnderline));
-    EXPECT_EQ(sample->font().strikeOut(), bool(c.chosen.style & kStyleStrikeout));
+    EXPECT_EQ(sample->font().bold(), bool(c.chosen.style & kFontBold));
+    EXPECT_EQ(sample->font().italic(), bool(c.chosen.style & kFontItalic));
+    EXPECT_EQ(sample->font().underline(), bool(c.chosen.style & kFontUnderline));
+    EXPECT_EQ(sample->font().strikeOut(), bool(c.chosen.style & kFontStrikeout));
     EXPECT_EQ(sample->palette().color(QPalette::WindowText), PaintColor(c.chosen.color));
   }
 }
