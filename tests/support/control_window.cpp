@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const bool frameless = argc == 3 && std::strcmp(argv[1], "--frameless") == 0;
-  if (argc != 2 && !frameless) {
+  if (!frameless && (argc != 2 || std::strncmp(argv[1], "--", 2) == 0)) {
     std::fprintf(stderr, "usage: control_window [--frameless] TITLE\n");
     return 2;
   }

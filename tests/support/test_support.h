@@ -17,7 +17,8 @@
 //   EXPECT_TRUE(ProcessesOnThisDisplay("draw").empty());
 //
 // Programs are started with posix_spawn from an argument vector (never a shell), with all
-// signals at their defaults and none blocked. A bare program name is looked up on PATH.
+// signals at their defaults and none blocked. A bare program name is looked up on this
+// process's PATH (not on one given in the options).
 // Environment entries "NAME=VALUE" set or replace a variable; an entry "NAME" removes it.
 
 #include <sys/types.h>
