@@ -56,7 +56,7 @@ std::string StillRunning(const std::string& pids) {
 
 RunOptions Options(const TempDir& mark) {
   return {.env = {"ZENTALINE_SUPPORT_MARK=" + mark.path(),
-                  "ZENTALINE_X_SELECTION=" + tool("x_selection")},
+                  "ZENTALINE_TOOL_DIR=" + tool("")},
           .timeout = 60s};
 }
 
@@ -64,10 +64,18 @@ RunOptions Options(const TempDir& mark) {
 const char kReport[] =
     "echo \"$DISPLAY\"\n"
     "echo \"$ZENTALINE_DESKTOP_PIDS\"\n"
-    "\"$ZENTALINE_X_SELECTION\" _NET_SYSTEM_TRAY_S0 _NET_WM_CM_S0\n"
+    "\"$ZENTALINE_TOOL_DIR/x_selection\" _NET_SYSTEM_TRAY_S0 _NET_WM_CM_S0\n"
     "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && echo window manager\n"
     "xrdb -query | grep Xft.dpi\n"
     "echo \"$QT_QPA_PLATFORM\"\n"
+    // The root grid, as the screen shows it (through the compositor, when one runs): three
+    // of the four top left pixels are line pixels. A compositor paints a moment after it
+    // took its selection.
+    "for i in $(seq 100); do\n"
+    "  n=$(import -window root -crop 2x2+0+0 -depth 8 txt:- | grep -c '#2040C0')\n"
+    "  [ \"$n\" = 3 ] && break; sleep 0.05\n"
+    "done\n"
+    "echo grid $n\n"
     "exit 7\n";
 
 TEST(desktop_script, runs_side_by_side_on_complete_desktops_and_leaves_nothing) {
@@ -94,7 +102,7 @@ TEST(desktop_script, runs_side_by_side_on_complete_desktops_and_leaves_nothing) 
     ASSERT_TRUE(status) << runs[i].Errors();
     EXPECT_EQ(status->exitCode, 7) << runs[i].Errors();
     const std::vector<std::string> lines = Lines(runs[i].Output());
-    ASSERT_EQ(lines.size(), 7u) << runs[i].Output() << runs[i].Errors();
+    ASSERT_EQ(lines.size(), 8u) << runs[i].Output() << runs[i].Errors();
     EXPECT_TRUE(lines[0].starts_with(":")) << lines[0];
     displays.insert(lines[0]);
     std::istringstream pids(lines[1]);
@@ -106,6 +114,7 @@ TEST(desktop_script, runs_side_by_side_on_complete_desktops_and_leaves_nothing) 
     EXPECT_EQ(lines[4], "window manager");
     EXPECT_EQ(lines[5], "Xft.dpi:\t96");
     EXPECT_EQ(lines[6], "xcb");
+    EXPECT_EQ(lines[7], "grid 3");
     // Its display number may already serve another desktop started meanwhile (tests run
     // side by side), so what must be gone are this desktop's own processes, its X server
     // among them.
