@@ -11,6 +11,11 @@
 
 namespace zentaline::test {
 
+bool Soak() {
+  const char* soak = std::getenv("ZENTALINE_SOAK");
+  return soak != nullptr && std::string(soak) == "1";
+}
+
 std::optional<TickReport> ReadTickReport(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
@@ -63,11 +68,11 @@ void Broadcast(const std::vector<std::string>& codes) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-long long PssKiB(pid_t pid) {
+long long MemoryKiB(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("Pss:", 0) == 0) return std::atoll(line.c_str() + 4);
+    if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1);
   }
   return -1;
 }

@@ -17,6 +17,9 @@
 
 namespace zentaline::test {
 
+// ZENTALINE_SOAK=1 (scripts/soak): the long repetitions instead of the default few.
+bool Soak();
+
 // Counts of ticks from ZENTALINE_TICK_REPORT; nothing until the window wrote the report.
 struct TickReport {
   long long posted = 0;
@@ -46,8 +49,8 @@ void DismissMessageBox(XDesktop& x, xcb_window_t box);
 // Broadcasts control codes with the control_send tool.
 void Broadcast(const std::vector<std::string>& codes);
 
-// Proportional set size of a process in KiB (from /proc/PID/smaps_rollup); -1 if gone.
-long long PssKiB(pid_t pid);
+// A field of /proc/PID/smaps_rollup in KiB ("Rss", "Pss", "Anonymous"); -1 if gone.
+long long MemoryKiB(pid_t pid, const std::string& field);
 // User + system CPU time of a process in clock ticks; -1 if gone.
 long long CpuTicks(pid_t pid);
 // Waits until the process has used no CPU for `quiet` (or `timeout` has passed).

@@ -22,11 +22,6 @@
 namespace zentaline::test {
 namespace {
 
-bool Soak() {
-  const char* soak = std::getenv("ZENTALINE_SOAK");
-  return soak != nullptr && std::string(soak) == "1";
-}
-
 std::map<std::string, std::string> AsStored(const XDesktop::Rect& r) {
   return {{"left", std::to_string(r.x)},
           {"top", std::to_string(r.y)},

@@ -1,0 +1,196 @@
+// Faults around the real programs: the X server going away under them, and the settings
+// file deleted or replaced while everything runs. ZENTALINE_SOAK=1 repeats the server's end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ini_file.h"
+#include "reliability_support.h"
+
+namespace zentaline::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines of `text` that are not Qt's note about a missing XDG_RUNTIME_DIR.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("XDG_RUNTIME_DIR") == std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& part) {
+  int n = 0;
+  for (const std::string& line : lines) n += line.find(part) != std::string::npos;
+  return n;
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// A private X server (no window manager, no tray) for this test alone, on a free display.
+TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
+  const int rounds = Soak() ? 5 : 1;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    Child xvfb = Child::Start({"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "800x600x24"});
+    ASSERT_TRUE(WaitUntil([&] { return xvfb.Output().find('\n') != std::string::npos; }, 20s))
+        << xvfb.Errors();
+    const std::string display = ":" + xvfb.Output().substr(0, xvfb.Output().find('\n'));
+    fs::create_directory(dir.File("runtime"));
+    fs::permissions(dir.File("runtime"), fs::perms::owner_all);
+
+    // Window 1 of the controller fails its start and has its error box open when the
+    // server goes away.
+    const std::string ini = dir.Write(
+        "zentaline.ini", "[SYSTEM]\nchildcount=2\nreadinterval=200\nexename=" + bin("draw") +
+                             "\n[WINDOW0]\nfixedtext=zero\n[WINDOW1]\nbackcolor=zz\n"
+                             "[WINDOW7]\nfixedtext=seven\ndrawinterval=0\n");
+    const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                                          "XDG_RUNTIME_DIR=" + dir.File("runtime"),
+                                          "ZENTALINE_INI=" + ini};
+    Child controller = Child::Start({bin("controller")}, {.env = env});
+    Caption draw = StartCaption(dir, ini, "7", env);
+    ASSERT_TRUE(WaitUntil([&] {
+      return ProcessesWithEnv("draw", "DISPLAY", display).size() == 3;
+    }, 30s)) << controller.Errors();
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto report = ReadTickReport(draw.tickReport);
+      return report && report->handled > 0;
+    }, 30s)) << draw.process.Errors();
+    // Time for the controller's windows to be up and the box to be open.
+    std::this_thread::sleep_for(1s);
+
+    const auto start = std::chrono::steady_clock::now();
+    xvfb.Kill();
+    const auto drawStatus = draw.process.Wait(20s);
+    const long long drawMs = MsSince(start);
+    const auto controllerStatus = controller.Wait(20s);
+    const long long controllerMs = MsSince(start);
+    ASSERT_TRUE(drawStatus) << "draw still runs";
+    ASSERT_TRUE(controllerStatus) << "controller still runs";
+    EXPECT_TRUE(WaitUntil([&] {
+      return ProcessesWithEnv("draw", "DISPLAY", display).empty() &&
+             ProcessesWithEnv("controller", "DISPLAY", display).empty();
+    }, 20s));
+    const long long allMs = MsSince(start);
+
+    // Exit codes, not signals (no core dump).
+    EXPECT_EQ(drawStatus->signal, 0);
+    EXPECT_NE(drawStatus->exitCode, 0);
+    EXPECT_EQ(controllerStatus->signal, 0);
+    EXPECT_NE(controllerStatus->exitCode, 0);
+    const auto drawLines = Lines(draw.process.Errors());
+    EXPECT_EQ(drawLines.size(), 1u) << draw.process.Errors();
+    EXPECT_EQ(Count(drawLines, "X11 connection broke"), 1) << draw.process.Errors();
+    // The controller's children write to its standard error: one line from each of the
+    // three, besides its note that no tray exists on this bare server.
+    const auto controllerLines = Lines(controller.Errors());
+    EXPECT_EQ(Count(controllerLines, "X11 connection broke"), 3) << controller.Errors();
+    EXPECT_EQ(controllerLines.size() - Count(controllerLines, "notification area"), 3u)
+        << controller.Errors();
+    std::printf("server gone: draw ended after %lld ms, controller after %lld ms, all after %lld ms\n",
+                drawMs, controllerMs, allMs);
+  }
+}
+
+TEST(reliability_faults, settings_file_gone_gives_defaults_and_the_next_write_restores_it) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> replace;
+    bool writable;  // whether the windows' writes at close succeed
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& p) { fs::remove(p); }, true},
+      {"dangling symbolic link",
+       [](const std::string& p) {
+         fs::remove(p);
+         fs::create_symlink(p + ".nowhere", p);
+       },
+       true},
+      // Root reads a file of mode 000 all the same, so the unreadable file is a directory.
+      {"directory",
+       [](const std::string& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       false},
+  };
+  XDesktop x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    constexpr int kWindows = 2;
+    std::string content = "[SYSTEM]\nchildcount=2\nreadinterval=100\nexename=" + bin("draw") + "\n";
+    for (int i = 0; i < kWindows; ++i)
+      content += "[WINDOW" + std::to_string(i) +
+                 "]\nfixedtext=Zentaline\nfontname=DejaVu Sans\nscrolldir=2\nleft=" +
+                 std::to_string(100 + 300 * i) + "\ntop=300\nwidth=250\nheight=60\n";
+    const std::string ini = dir.Write("zentaline.ini", content);
+    Child controller = Child::Start({bin("controller")}, {.env = {"ZENTALINE_INI=" + ini}});
+    std::vector<xcb_window_t> windows(kWindows);
+    for (int i = 0; i < kWindows; ++i) {
+      ASSERT_TRUE(WaitUntil([&] { return (windows[i] = CaptionWindow(x, std::to_string(i))) != 0; },
+                            30s));
+      ASSERT_TRUE(WaitUntil([&] {
+        return x.Geometry(windows[i]) == XDesktop::Rect{100 + 300 * i, 300, 250, 60};
+      }));
+    }
+
+    c.replace(ini);
+    // The watcher notices and every window reloads: every key now has its default, so
+    // the window stands at 0, 0 across the whole desktop.
+    const int desktopWidth = x.ScreenSize().width;
+    for (int i = 0; i < kWindows; ++i) {
+      EXPECT_TRUE(WaitUntil([&] {
+        const auto g = x.Geometry(windows[i]);
+        return g && g->x == 0 && g->y == 0 && g->width == desktopWidth;
+      }, 10s)) << "window " << i;
+    }
+
+    controller.Signal(SIGTERM);
+    if (!c.writable) {
+      // Each window shows the write error and closes all the same.
+      for (const ProcessInfo& p : ProcessesOnThisDisplay("draw")) {
+        xcb_window_t box = 0;
+        EXPECT_TRUE(WaitUntil([&] { return (box = MessageBoxOf(x, p.pid)) != 0; }, 20s));
+        if (box != 0) DismissMessageBox(x, box);
+      }
+    }
+    ASSERT_TRUE(controller.Wait(30s));
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 30s));
+
+    if (!c.writable) {
+      EXPECT_TRUE(fs::is_directory(ini));
+      fs::remove(ini);
+      // The next write, once the path is free again, creates the file.
+      Caption again = StartCaption(dir, ini, "0");
+      ASSERT_TRUE(WaitUntil([&] { return CaptionWindow(x, "0") != 0; }, 30s));
+      Broadcast({"1"});
+      ASSERT_TRUE(again.process.Wait(30s));
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ini)));
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
+    EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "left", ""), "0");
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::test

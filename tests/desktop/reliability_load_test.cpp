@@ -1,0 +1,137 @@
+// Load on the real caption windows: a flood of control broadcasts (an unknown code and
+// reload-look, alternating) must crash none, leak nothing in the windows or in the X
+// server, and leave every window closing on code 1; extreme pacing settings must leave the
+// window closable. ZENTALINE_SOAK=1 sends the full 10,000 broadcasts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reliability_support.h"
+
+namespace zentaline::test {
+namespace {
+
+// The X server of this desktop: the first pid scripts/desktop names.
+pid_t XServerPid() {
+  const char* pids = std::getenv("ZENTALINE_DESKTOP_PIDS");
+  if (pids == nullptr) return -1;
+  std::istringstream in(pids);
+  long pid = -1;
+  in >> pid;
+  return static_cast<pid_t>(pid);
+}
+
+void Flood(int count) {
+  std::vector<std::string> codes;
+  for (int i = 0; i < count; ++i) codes.push_back(i % 2 == 0 ? "3" : "0");
+  Broadcast(codes);
+}
+
+TEST(reliability_load, broadcast_flood_leaks_nothing_and_windows_still_close) {
+  constexpr int kWindows = 10;
+  const int broadcasts = Soak() ? 10000 : 2000;
+  XDesktop x;
+  TempDir dir;
+  std::string content;
+  for (int i = 0; i < kWindows; ++i)
+    content += "[WINDOW" + std::to_string(i) + "]\nfixedtext=flood " + std::to_string(i) +
+               " 日本語\nfontname=DejaVu Sans\nfontsize=14\ndrawinterval=100\nleft=" +
+               std::to_string(20 + (i % 5) * 250) + "\ntop=" + std::to_string(100 + (i / 5) * 200) +
+               "\nwidth=240\n";
+  const std::string ini = dir.Write("zentaline.ini", content);
+  std::vector<Caption> captions;
+  for (int i = 0; i < kWindows; ++i) captions.push_back(StartCaption(dir, ini, std::to_string(i)));
+  for (int i = 0; i < kWindows; ++i)
+    ASSERT_TRUE(WaitUntil([&] { return CaptionWindow(x, std::to_string(i)) != 0; }, 30s));
+
+  auto settle = [&] {
+    for (Caption& caption : captions) WaitUntilIdle(caption.process.pid(), 300ms, 120s);
+  };
+  // A first flood warms up every path (fonts, caches), so that what follows measures growth.
+  Flood(1000);
+  settle();
+  const pid_t server = XServerPid();
+  std::vector<long long> before;
+  for (Caption& caption : captions) before.push_back(MemoryKiB(caption.process.pid(), "Rss"));
+  const long long serverBefore = server > 0 ? MemoryKiB(server, "Rss") : -1;
+
+  const auto start = std::chrono::steady_clock::now();
+  Flood(broadcasts);
+  const auto sent = std::chrono::steady_clock::now() - start;
+  settle();
+
+  long long largest = 0;
+  for (int i = 0; i < kWindows; ++i) {
+    SCOPED_TRACE("window " + std::to_string(i));
+    ASSERT_TRUE(captions[i].process.Running()) << captions[i].process.Errors();
+    const long long growth = MemoryKiB(captions[i].process.pid(), "Rss") - before[i];
+    EXPECT_LT(growth, 1024);
+    largest = std::max(largest, growth);
+  }
+  long long serverGrowth = 0;
+  if (server > 0) {
+    serverGrowth = MemoryKiB(server, "Rss") - serverBefore;
+    // A server-side image left behind per render would be far more.
+    EXPECT_LT(serverGrowth, 8 * 1024);
+  }
+  std::printf("%d broadcasts sent in %lld ms; largest window growth %lld KiB, X server %lld KiB\n",
+              broadcasts,
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(sent).count()),
+              largest, serverGrowth);
+
+  Broadcast({"1"});
+  for (Caption& caption : captions) {
+    const auto status = caption.process.Wait(30s);
+    ASSERT_TRUE(status) << "still running after code 1";
+    EXPECT_EQ(status->exitCode, 0);
+  }
+}
+
+TEST(reliability_load, no_pause_and_huge_steps_keep_the_window_closable) {
+  struct Case {
+    const char* name;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"drawinterval 0", "drawinterval=0\n"},
+      {"movepix 5000", "movepix=5000\n"},
+      {"both, vertical", "drawinterval=0\nmovepix=5000\nscrolldir=3\n"},
+  };
+  XDesktop x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool byControlCode : {true, false}) {
+      TempDir dir;
+      const std::string ini = dir.Write(
+          "zentaline.ini", std::string("[WINDOW0]\nfixedtext=fast\nfontname=DejaVu Sans\n") + c.keys);
+      Caption caption = StartCaption(dir, ini, "0");
+      xcb_window_t window = 0;
+      ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, "0")) != 0; }, 30s));
+      ASSERT_TRUE(WaitUntil([&] {
+        const auto report = ReadTickReport(caption.tickReport);
+        return report && report->handled > 1000;
+      }, 30s));
+      const auto start = std::chrono::steady_clock::now();
+      if (byControlCode) Broadcast({"1"});
+      else x.Close(window);
+      const auto status = caption.process.Wait(30s);
+      ASSERT_TRUE(status) << "still running";
+      EXPECT_EQ(status->exitCode, 0);
+      EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
+      std::printf("%s, %s: ended after %lld ms\n", c.name,
+                  byControlCode ? "code 1" : "window manager's close",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::test
