@@ -52,8 +52,9 @@ TEST(reliability_load, broadcast_flood_leaks_nothing_and_windows_still_close) {
   auto settle = [&] {
     for (Caption& caption : captions) WaitUntilIdle(caption.process.pid(), 300ms, 120s);
   };
-  // A first flood warms up every path (fonts, caches), so that what follows measures growth.
-  Flood(1000);
+  // A first flood of the same size warms up every path (fonts, caches) and grows Qt's queue
+  // of posted events to the flood's length, which it keeps: what follows measures leaks.
+  Flood(broadcasts);
   settle();
   const pid_t server = XServerPid();
   std::vector<long long> before;
