@@ -43,45 +43,6 @@ void Xdotool(const std::vector<std::string>& args) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t window) {
-  std::vector<xcb_window_t> children;
-  if (auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)) {
-    const xcb_window_t* list = xcb_query_tree_children(reply);
-    children.assign(list, list + xcb_query_tree_children_length(reply));
-    free(reply);
-  }
-  return children;
-}
-
-// The tray icon of process `pid`: its mapped window that the tray has embedded (so it is
-// not a child of the root). 0 when there is none.
-xcb_window_t TrayIcon(XDesktop& x, pid_t pid) {
-  std::vector<xcb_window_t> pending = Children(x.connection(), x.root());
-  while (!pending.empty()) {
-    const xcb_window_t window = pending.back();
-    pending.pop_back();
-    for (xcb_window_t child : Children(x.connection(), window)) {
-      if (x.Pid(child) == static_cast<std::uint32_t>(pid) && x.Mapped(child)) return child;
-      pending.push_back(child);
-    }
-  }
-  return 0;
-}
-
-// Whether process `pid` shows a popup (an override-redirect top-level, as a menu is).
-bool PopupShown(XDesktop& x, pid_t pid) {
-  xcb_connection_t* c = x.connection();
-  for (xcb_window_t window : Children(c, x.root())) {
-    if (x.Pid(window) != static_cast<std::uint32_t>(pid) || !x.Mapped(window)) continue;
-    auto* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    const bool popup = attributes && attributes->override_redirect;
-    free(attributes);
-    if (popup) return true;
-  }
-  return false;
-}
-
 // Zombie children of `parent`: ended but not collected.
 int Zombies(pid_t parent) {
   int count = 0;
@@ -128,9 +89,9 @@ void ExpectGeometrySaved(const std::string& ini, int count) {
 
 void OpenTrayMenu(XDesktop& x, pid_t pid) {
   xcb_window_t icon = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (icon = TrayIcon(x, pid)) != 0; }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return (icon = x.TrayIcon(pid)) != 0; }, 20s));
   Xdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "click", "3"});
-  ASSERT_TRUE(WaitUntil([&] { return PopupShown(x, pid); }));
+  ASSERT_TRUE(WaitUntil([&] { return x.PopupShown(pid); }));
 }
 
 Child StartController(const std::string& ini) {
@@ -152,12 +113,12 @@ TEST(controller_desktop, starts_the_windows_and_serves_menu_about_box_and_exit) 
 
   // The menu opens when the right button is released over the icon, not on the press.
   xcb_window_t icon = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (icon = TrayIcon(x, controller.pid())) != 0; }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return (icon = x.TrayIcon(controller.pid())) != 0; }, 20s));
   Xdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "mousedown", "3"});
   std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(PopupShown(x, controller.pid()));
+  EXPECT_FALSE(x.PopupShown(controller.pid()));
   Xdotool({"mouseup", "3"});
-  ASSERT_TRUE(WaitUntil([&] { return PopupShown(x, controller.pid()); }));
+  ASSERT_TRUE(WaitUntil([&] { return x.PopupShown(controller.pid()); }));
 
   // Its access key A opens the about box; its OK button closes it.
   Xdotool({"key", "a"});
@@ -284,13 +245,13 @@ TEST(controller_desktop, without_a_tray_it_says_so_once_and_docks_when_one_appea
     return count;
   };
   ASSERT_TRUE(WaitUntil([&] { return notices() == 1; }));
-  EXPECT_EQ(TrayIcon(x, controller.pid()), 0u);
+  EXPECT_EQ(x.TrayIcon(controller.pid()), 0u);
 
   static std::unique_ptr<Child> tray;
   tray = std::make_unique<Child>(Child::Start({"trayer", "--edge", "bottom", "--align", "right",
                                                "--widthtype", "pixel", "--width", "120",
                                                "--height", "24"}));
-  EXPECT_TRUE(WaitUntil([&] { return TrayIcon(x, controller.pid()) != 0; }, 20s));
+  EXPECT_TRUE(WaitUntil([&] { return x.TrayIcon(controller.pid()) != 0; }, 20s));
   OpenTrayMenu(x, controller.pid());
   Xdotool({"key", "Escape"});
   EXPECT_EQ(notices(), 1);

@@ -6,49 +6,6 @@
 
 namespace zentaline::test {
 
-namespace {
-
-std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t window) {
-  std::vector<xcb_window_t> children;
-  if (auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)) {
-    const xcb_window_t* list = xcb_query_tree_children(reply);
-    children.assign(list, list + xcb_query_tree_children_length(reply));
-    std::free(reply);
-  }
-  return children;
-}
-
-// The tray icon of `pid`: its mapped window that the tray embedded (not a child of the
-// root). 0 when there is none.
-xcb_window_t TrayIcon(XDesktop& x, pid_t pid) {
-  std::vector<xcb_window_t> pending = Children(x.connection(), x.root());
-  while (!pending.empty()) {
-    const xcb_window_t window = pending.back();
-    pending.pop_back();
-    for (xcb_window_t child : Children(x.connection(), window)) {
-      if (x.Pid(child) == static_cast<std::uint32_t>(pid) && x.Mapped(child)) return child;
-      pending.push_back(child);
-    }
-  }
-  return 0;
-}
-
-// Whether `pid` shows a popup (an override-redirect top-level, as a menu is).
-bool PopupShown(XDesktop& x, pid_t pid) {
-  xcb_connection_t* c = x.connection();
-  for (xcb_window_t window : Children(c, x.root())) {
-    if (x.Pid(window) != static_cast<std::uint32_t>(pid) || !x.Mapped(window)) continue;
-    auto* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    const bool popup = attributes && attributes->override_redirect;
-    std::free(attributes);
-    if (popup) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::string CaptionTitle(int window) { return "Zentaline Draw (" + std::to_string(window) + ")"; }
 
 std::string DialogTitle(int window) { return "ウィンドウ(" + std::to_string(window) + ")の設定"; }
@@ -85,10 +42,10 @@ void Xdotool(const std::vector<std::string>& args) {
 
 xcb_window_t OpenSettingsDialog(XDesktop& x, pid_t controller, int n) {
   xcb_window_t icon = 0;
-  EXPECT_TRUE(WaitUntil([&] { return (icon = TrayIcon(x, controller)) != 0; }, 20s));
+  EXPECT_TRUE(WaitUntil([&] { return (icon = x.TrayIcon(controller)) != 0; }, 20s));
   if (icon == 0) return 0;
   Xdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "click", "3"});
-  EXPECT_TRUE(WaitUntil([&] { return PopupShown(x, controller); }));
+  EXPECT_TRUE(WaitUntil([&] { return x.PopupShown(controller); }));
   Xdotool({"key", std::to_string(n)});
   return WaitForWindow(x, DialogTitle(n));
 }

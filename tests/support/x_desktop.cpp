@@ -206,6 +206,41 @@ void XDesktop::SendDeleteWindow(xcb_window_t window) {
   xcb_flush(m_c);
 }
 
+std::vector<xcb_window_t> XDesktop::Children(xcb_window_t window) {
+  std::vector<xcb_window_t> children;
+  if (auto* reply = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, window), nullptr)) {
+    const xcb_window_t* list = xcb_query_tree_children(reply);
+    children.assign(list, list + xcb_query_tree_children_length(reply));
+    std::free(reply);
+  }
+  return children;
+}
+
+xcb_window_t XDesktop::TrayIcon(std::uint32_t pid) {
+  std::vector<xcb_window_t> pending = Children(m_root);
+  while (!pending.empty()) {
+    const xcb_window_t window = pending.back();
+    pending.pop_back();
+    for (xcb_window_t child : Children(window)) {
+      if (Pid(child) == pid && Mapped(child)) return child;
+      pending.push_back(child);
+    }
+  }
+  return 0;
+}
+
+bool XDesktop::PopupShown(std::uint32_t pid) {
+  for (xcb_window_t window : Children(m_root)) {
+    if (Pid(window) != pid || !Mapped(window)) continue;
+    auto* attributes =
+        xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
+    const bool popup = attributes && attributes->override_redirect;
+    std::free(attributes);
+    if (popup) return true;
+  }
+  return false;
+}
+
 std::optional<xcb_window_t> XDesktop::SelectionOwner(std::string_view selection) {
   Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
       m_c, xcb_get_selection_owner(m_c, Atom(selection)), nullptr));

@@ -88,6 +88,14 @@ class XDesktop {
   // Sends WM_DELETE_WINDOW to the client directly, as a window manager would.
   void SendDeleteWindow(xcb_window_t window);
 
+  // The children of a window, bottom to top.
+  std::vector<xcb_window_t> Children(xcb_window_t window);
+  // The tray icon of process `pid`: its mapped window that the tray has embedded (so it
+  // is not a child of the root). 0 when there is none.
+  xcb_window_t TrayIcon(std::uint32_t pid);
+  // Whether process `pid` shows a popup (a mapped override-redirect top-level, as a menu is).
+  bool PopupShown(std::uint32_t pid);
+
   // The owner of a selection such as "_NET_WM_CM_S0"; nothing when unowned.
   std::optional<xcb_window_t> SelectionOwner(std::string_view selection);
 
