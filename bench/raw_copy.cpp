@@ -1,20 +1,30 @@
 // raw_copy: the least a caption window's tick can cost, for comparison with draw.
 //
-//   raw_copy WINDOW_WIDTH WINDOW_HEIGHT IMAGE_WIDTH IMAGE_HEIGHT INTERVAL_MS SECONDS
+//   raw_copy WINDOW_WIDTH WINDOW_HEIGHT IMAGE_WIDTH IMAGE_HEIGHT INTERVAL_MS SECONDS [paced]
 //
 // Opens a window of the given size with the visual draw uses (32 bits when the screen has
 // one), uploads an image of the given size into a server-side pixmap, and then, every
 // INTERVAL_MS for SECONDS, copies the image onto the window one pixel further left (clipped
 // to the window, as draw does) and flushes. Prints "ticks N cpu_ms M" (its own CPU time).
+//
+// Plain, one thread sleeps and copies. "paced" splits the work as a caption window does:
+// a pacing thread wakes the main thread through an eventfd after every sleep, and the main
+// thread, waiting in poll() on that and on the X connection, makes one copy per wake-up.
+// Comparing the two shows what the hand-over between two threads costs by itself.
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -38,8 +48,9 @@ long long CpuMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: raw_copy WW WH IW IH INTERVAL_MS SECONDS\n");
+  const bool paced = argc == 8 && std::string_view(argv[7]) == "paced";
+  if (argc != 7 && !paced) {
+    std::fprintf(stderr, "usage: raw_copy WW WH IW IH INTERVAL_MS SECONDS [paced]\n");
     return 2;
   }
   const int windowWidth = std::atoi(argv[1]);
@@ -108,11 +119,9 @@ int main(int argc, char** argv) {
     if (exposed) break;
   }
 
-  const long long cpuBefore = CpuMs();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  long long ticks = 0;
   int x = windowWidth;
-  while (std::chrono::steady_clock::now() < end) {
+  long long ticks = 0;
+  auto tick = [&] {
     const int left = std::max(0, x);
     const int right = std::min(windowWidth, x + imageWidth);
     const int height = std::min(windowHeight, imageHeight);
@@ -125,7 +134,38 @@ int main(int argc, char** argv) {
     ++ticks;
     if (--x < -imageWidth) x = windowWidth;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+  };
+  auto sleep = [interval] {
     if (interval > 0) std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+  };
+
+  const long long cpuBefore = CpuMs();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  if (!paced) {
+    while (std::chrono::steady_clock::now() < end) {
+      tick();
+      sleep();
+    }
+  } else {
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::atomic<bool> stop{false};
+    std::thread pacer([&] {
+      while (!stop.load()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake, &one, sizeof one);
+        sleep();
+      }
+    });
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd fds[] = {{wake, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+      poll(fds, 2, 100);
+      std::uint64_t pending = 0;
+      if (read(wake, &pending, sizeof pending) != sizeof pending) pending = 0;
+      for (std::uint64_t i = 0; i < pending; ++i) tick();
+    }
+    stop.store(true);
+    pacer.join();
+    close(wake);
   }
   std::printf("ticks %lld cpu_ms %lld\n", ticks, CpuMs() - cpuBefore);
   xcb_disconnect(c);
