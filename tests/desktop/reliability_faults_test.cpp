@@ -1,8 +1,11 @@
-// Faults around the real programs: the X server going away under them, and the settings
-// file deleted or replaced while everything runs. ZENTALINE_SOAK=1 repeats the server's end.
+// Faults around the real programs: the X server going away under them, the settings file
+// deleted or replaced while everything runs, and a message file rewritten in place. ZENTALINE_SOAK=1 repeats the server's end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -190,6 +193,66 @@ TEST(reliability_faults, settings_file_gone_gives_defaults_and_the_next_write_re
     EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
     EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "left", ""), "0");
   }
+}
+
+// The message file rewritten in place (truncated, then written in two halves) while the
+// window reloads it every second: each reload shows a part of what the file held, never
+// more, and once the writes stop the next reload shows the whole new text.
+TEST(reliability_faults, message_file_rewritten_in_place_shows_only_what_it_held) {
+  XDesktop x;
+  TempDir dir;
+  const std::string oldText = "old\nold\n";
+  const std::string newText = "the new and longer text\nline two\nline three\nline four\n";
+  const std::string text = dir.Write("messages.txt", oldText);
+  dir.Write("final.txt", newText);
+  const std::string look = "fontname=DejaVu Sans\nfontsize=12\nscrolldir=2\nmovepix=20\n"
+                           "drawinterval=5\nchginterval=1\nwidth=400\nheight=100\ntop=200\n";
+  const std::string ini = dir.Write("zentaline.ini", "[WINDOW0]\nfilename=" + text + "\n" + look +
+                                                         "[WINDOW1]\nfilename=" +
+                                                         dir.File("final.txt") + "\n" + look +
+                                                         "left=500\n");
+  Caption window = StartCaption(dir, ini, "0");
+  Caption reference = StartCaption(dir, ini, "1");
+  std::optional<TickReport> full;
+  ASSERT_TRUE(WaitUntil([&] {
+    full = ReadTickReport(reference.tickReport);
+    return full && full->handled > 0 && full->imageWidth > 0;
+  }, 30s));
+
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    for (int round = 0; !stop; ++round) {
+      const std::string& content = round % 2 == 0 ? newText : oldText;
+      const int fd = ::open(text.c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0) return;
+      const std::size_t half = content.size() / 2;
+      [[maybe_unused]] ssize_t a = ::write(fd, content.data(), half);
+      std::this_thread::sleep_for(2ms);
+      [[maybe_unused]] ssize_t b = ::write(fd, content.data() + half, content.size() - half);
+      ::close(fd);
+      std::this_thread::sleep_for(3ms);
+    }
+  });
+  int largerThanFile = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(100ms);
+    if (const auto report = ReadTickReport(window.tickReport)) {
+      largerThanFile += report->imageWidth > full->imageWidth || report->imageHeight > full->imageHeight;
+    }
+  }
+  stop = true;
+  writer.join();
+  dir.Write("messages.txt", newText);
+  EXPECT_EQ(largerThanFile, 0);
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto report = ReadTickReport(window.tickReport);
+    return report && report->imageWidth == full->imageWidth &&
+           report->imageHeight == full->imageHeight;
+  }, 10s));
+  EXPECT_TRUE(window.process.Running());
+  Broadcast({"1"});
+  EXPECT_TRUE(window.process.Wait(20s));
+  EXPECT_TRUE(reference.process.Wait(20s));
 }
 
 }  // namespace

@@ -97,9 +97,11 @@ TEST(reliability_writes, window_killed_while_saving_leaves_a_file_that_parses) {
   const int kills = Soak() ? 200 : 10;
   XDesktop x;
   TempDir dir;
-  // Other sections that every write must carry over unchanged.
+  // Other sections that every write must carry over unchanged; a megabyte of them makes
+  // each write last long enough for kills to land inside it.
+  constexpr int kOthers = 20000;
   std::string others;
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < kOthers; ++i)
     others += "[OTHER" + std::to_string(i) + "]\nvalue=" + std::string(40, 'a' + i % 26) + "\n";
   int partial = 0, untouched = 0, complete = 0;
   for (int done = 0; done < kills; done += kAtOnce) {
@@ -115,7 +117,7 @@ TEST(reliability_writes, window_killed_while_saving_leaves_a_file_that_parses) {
       xcb_window_t window = 0;
       ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, std::to_string(i))) != 0; },
                             30s));
-      moved[i] = {20 + 100 * i, 300 + done % 50, 90, 30};
+      moved[i] = {25 + 100 * i + done % 7, 300 + done % 50, 90, 30};
       RunXdotool({"windowmove", std::to_string(window), std::to_string(moved[i].x),
                   std::to_string(moved[i].y)});
       ASSERT_TRUE(WaitUntil([&] { return x.Geometry(window) == moved[i]; }));
@@ -125,13 +127,13 @@ TEST(reliability_writes, window_killed_while_saving_leaves_a_file_that_parses) {
     // kills land before, inside and after the writes, which queue for the lock.
     Broadcast({"1"});
     for (int i = 0; i < kAtOnce; ++i) {
-      std::this_thread::sleep_for(std::chrono::microseconds(300 * ((done / kAtOnce + i) % 12)));
+      std::this_thread::sleep_for(std::chrono::microseconds(500 * ((done / kAtOnce * 7 + i) % 48)));
       captions[i].process.Signal(SIGKILL);
     }
     for (Caption& caption : captions) ASSERT_TRUE(caption.process.Wait(10s));
 
     const IniFile file(ini);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < kOthers; i += 97)
       ASSERT_EQ(file.ReadString("OTHER" + std::to_string(i), "value", ""),
                 std::string(40, 'a' + i % 26));
     for (int i = 0; i < kAtOnce; ++i) {
