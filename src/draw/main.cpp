@@ -169,7 +169,7 @@ void TFM_Main::StartDrawThread() {
       this,
       [this] {
         g_ticksPosted.fetch_add(1, std::memory_order_relaxed);
-        QCoreApplication::postEvent(this, new QEvent(kDrawTickEvent));
+        PostTickEvent();
       },
       [this] { DrawThreadEnded(); });
   thread->SetPriority(m_settings.ThreadPri());
@@ -185,9 +185,21 @@ void TFM_Main::DrawThreadEnded() {
   close();
 }
 
+// At most one tick event stands in the queue; the pacing thread's count of outstanding ticks
+// holds the rest. Qt delivers in one go every event posted before it began, so thousands of
+// queued ticks whose steps render slowly would hold back the control codes, timers, signals
+// and the close for minutes; one event at a time lets all of those in between two steps.
+void TFM_Main::PostTickEvent() {
+  if (!m_tickQueued.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrawTickEvent));
+}
+
 bool TFM_Main::event(QEvent* event) {
   if (event->type() == kDrawTickEvent) {
-    if (m_drawThread != nullptr) m_drawThread->TickHandled();
+    m_tickQueued.store(false);
+    if (m_drawThread == nullptr || m_drawThread->OutstandingTicks() == 0) return true;
+    m_drawThread->TickHandled();
+    // Posted before the step, so that a step that throws does not stop the ticks.
+    if (m_drawThread->OutstandingTicks() > 0) PostTickEvent();
     if (!m_finished) WMDrawTick();
     return true;
   }

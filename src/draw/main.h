@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,7 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
   void StartDrawThread();
+  void PostTickEvent();
   void DrawThreadEnded();
 
   // CaptionWindowPort
@@ -96,6 +98,8 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   std::unique_ptr<platform::CaptionWindowX11> m_x11;
   std::unique_ptr<platform::ControlMessageReceiver> m_control;
   TDrawCtl_Thread* m_drawThread = nullptr;
+  // A tick event is in the queue (set by the pacing thread, cleared by the UI thread).
+  std::atomic<bool> m_tickQueued{false};
   bool m_closeAllowed = false;
   bool m_shownOnce = false;
   bool m_finished = false;

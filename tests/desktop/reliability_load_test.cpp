@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reliability_support.h"
@@ -97,12 +98,19 @@ TEST(reliability_load, broadcast_flood_leaks_nothing_and_windows_still_close) {
 TEST(reliability_load, no_pause_and_huge_steps_keep_the_window_closable) {
   struct Case {
     const char* name;
-    const char* keys;
+    std::string keys;
+    bool slowSteps;  // the steps are slower than the pacing: ticks pile up
   };
   const Case cases[] = {
-      {"drawinterval 0", "drawinterval=0\n"},
-      {"movepix 5000", "movepix=5000\n"},
-      {"both, vertical", "drawinterval=0\nmovepix=5000\nscrolldir=3\n"},
+      {"drawinterval 0", "drawinterval=0\n", false},
+      {"movepix 5000", "movepix=5000\n", false},
+      {"both, vertical", "drawinterval=0\nmovepix=5000\nscrolldir=3\n", false},
+      // Every few steps the line has passed and is rendered again, which takes long: the
+      // ticks that pile up meanwhile must not hold back the close.
+      {"both, with a slow rendering",
+       "drawinterval=0\nmovepix=5000\nfontsize=72\nfontname=ＭＳ Ｐゴシック\nfixedtext=" +
+           std::string(600, 'W') + "\n",
+       true},
   };
   XDesktop x;
   for (const Case& c : cases) {
@@ -110,14 +118,19 @@ TEST(reliability_load, no_pause_and_huge_steps_keep_the_window_closable) {
     for (bool byControlCode : {true, false}) {
       TempDir dir;
       const std::string ini = dir.Write(
-          "zentaline.ini", std::string("[WINDOW0]\nfixedtext=fast\nfontname=DejaVu Sans\n") + c.keys);
+          "zentaline.ini", "[WINDOW0]\n" + c.keys + "fixedtext=fast\nfontname=DejaVu Sans\n");
       Caption caption = StartCaption(dir, ini, "0");
       xcb_window_t window = 0;
       ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, "0")) != 0; }, 30s));
-      ASSERT_TRUE(WaitUntil([&] {
-        const auto report = ReadTickReport(caption.tickReport);
-        return report && report->handled > 1000;
-      }, 30s));
+      if (c.slowSteps) {
+        // Time for the pile of ticks to grow.
+        std::this_thread::sleep_for(3s);
+      } else {
+        ASSERT_TRUE(WaitUntil([&] {
+          const auto report = ReadTickReport(caption.tickReport);
+          return report && report->handled > 1000;
+        }, 30s));
+      }
       const auto start = std::chrono::steady_clock::now();
       if (byControlCode) Broadcast({"1"});
       else x.Close(window);
