@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <climits>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>

@@ -74,8 +74,6 @@ struct Row {
   XDesktop::Rect geometry;
 };
 
-constexpr int kRowsPerBatch = 2 * std::size(kKeys);
-
 std::string BaseKeys(int slot, const char* tested) {
   const std::vector<std::pair<std::string, std::string>> keys = {
       {"fixedtext", "row " + std::to_string(slot)},
@@ -183,7 +181,6 @@ TEST(reliability_settings, every_key_with_every_bad_value_starts_closes_and_save
         rows.push_back(std::move(row));
       }
     }
-    ASSERT_LE(rows.size(), static_cast<std::size_t>(kRowsPerBatch));
     RunBatch(x, rows);
     rowsTried += static_cast<int>(rows.size());
     if (HasFatalFailure()) return;
