@@ -19,17 +19,9 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-void ChildFixture::SetUp() {
-  char pattern[] = "/tmp/zentaline-child-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  m_dir = pattern;
-  setenv("ZENTALINE_TEST_CHILD_OUT", m_dir.c_str(), 1);
-}
+void ChildFixture::SetUp() { setenv("ZENTALINE_TEST_CHILD_OUT", m_dir.c_str(), 1); }
 
-void ChildFixture::TearDown() {
-  unsetenv("ZENTALINE_TEST_CHILD_OUT");
-  std::filesystem::remove_all(m_dir);
-}
+void ChildFixture::TearDown() { unsetenv("ZENTALINE_TEST_CHILD_OUT"); }
 
 ChildFixture::Report ChildFixture::WaitForReport(pid_t pid) {
   const std::string path = m_dir + "/" + std::to_string(pid) + ".txt";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 // A temporary directory that the test child writes its reports into, removed at the end.
 class ChildFixture : public ::testing::Test {
  protected:
@@ -28,5 +30,6 @@ class ChildFixture : public ::testing::Test {
   static std::string ChildCommand();
   static int OpenFdCount();
 
-  std::string m_dir;
+  zentaline::test::TempDir m_tmp;
+  const std::string m_dir = m_tmp.path();
 };

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include "test_support.h"
 
 using zentaline::ReadWatchStamp;
 using zentaline::controller::SettingsWatcher;
@@ -26,9 +27,8 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 
 // One watcher over a real file, polled after each step as the timer would.
 TEST(settings_watcher, every_change_of_the_file_is_reported_once) {
-  char pattern[] = "/tmp/zentaline-watch-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern, ini = dir + "/zentaline.ini";
+  const zentaline::test::TempDir dir;
+  const std::string ini = dir.File("zentaline.ini");
   const time_t base = 1700000000;  // a whole second
   Write(ini, "[SYSTEM]\nchildcount=1\n");
   SetMtime(ini, base, 100);
@@ -64,7 +64,6 @@ TEST(settings_watcher, every_change_of_the_file_is_reported_once) {
     step.act();
     EXPECT_EQ(watcher.Changed(ReadWatchStamp(ini)), step.changed);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(settings_watcher, a_stamp_taken_as_seen_is_not_reported) {

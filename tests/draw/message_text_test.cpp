@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "temp_files.h"
+#include "test_support.h"
 
 namespace zentaline {
 namespace {
 
 using Lines = std::vector<std::string>;
-using test::ScratchDir;
+using test::TempDir;
 
 std::string Bytes(std::string_view text) { return std::string(text); }
 
@@ -47,7 +47,7 @@ TEST(message_text, reads_text_mode_lines) {
       {"blank lines stay", "\r\n\n", {"\n", "\n"}},
       {"other bytes pass unchanged", "\x82\xa0\xff\t\n", {"\x82\xa0\xff\t\n"}},
   };
-  ScratchDir dir;
+  TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const auto lines = ReadMessageFile(dir.Write("text.txt", c.file));
@@ -57,9 +57,9 @@ TEST(message_text, reads_text_mode_lines) {
 }
 
 TEST(message_text, a_path_that_gives_no_file_is_not_opened) {
-  ScratchDir dir;
+  TempDir dir;
   EXPECT_FALSE(ReadMessageFile(dir.File("missing.txt")).has_value());
-  EXPECT_FALSE(ReadMessageFile(dir.Path()).has_value());
+  EXPECT_FALSE(ReadMessageFile(dir.path()).has_value());
   if (::geteuid() != 0) {
     const std::string locked = dir.Write("locked.txt", "secret\n");
     ::chmod(locked.c_str(), 0);
@@ -75,7 +75,7 @@ TEST(message_text, endless_or_waiting_input_still_ends) {
   for (const auto& line : *zeros) ASSERT_EQ(line, "");
 
   // A FIFO without a writer neither blocks the open nor the read.
-  ScratchDir dir;
+  TempDir dir;
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto fromFifo = ReadMessageFile(fifo);
@@ -89,7 +89,7 @@ TEST(message_text, endless_or_waiting_input_still_ends) {
 }
 
 TEST(message_text, loads_file_fixed_text_or_built_in_message) {
-  ScratchDir dir;
+  TempDir dir;
   dir.Write("lines.txt", "one\r\ntwo\r\n");
   dir.Write("empty.txt", "");
   ::mkdir(dir.File("folder").c_str(), 0700);
@@ -112,7 +112,7 @@ TEST(message_text, loads_file_fixed_text_or_built_in_message) {
       {"both empty", "filename=\r\nfixedtext=", {kNoTextMessage}},
   };
   char* previous = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const IniFile ini(dir.Write("zentaline.ini", "[WINDOW0]\r\n" + c.section + "\r\n"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_files.h"
+#include "test_support.h"
 
 namespace zentaline {
 namespace {
@@ -58,7 +58,7 @@ class Loaders : public ::testing::Test {
  protected:
   void Section(const std::string& lines) { m_dir.Write("zentaline.ini", "[WINDOW0]\r\n" + lines); }
 
-  test::ScratchDir m_dir;
+  test::TempDir m_dir;
   IniFile m_ini{m_dir.File("zentaline.ini")};
   FakePort m_port;
   ScrollEngine m_scroll;

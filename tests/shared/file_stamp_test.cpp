@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ini_file.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace zentaline {
 namespace {
@@ -81,7 +81,7 @@ TEST(file_stamp, packs_the_local_time_as_a_dos_date_time) {
 TEST(file_stamp, is_minus_one_for_missing_paths_and_directories) {
   TempDir dir;
   EXPECT_EQ(FileStamp(dir.File("absent.ini")), -1);
-  EXPECT_EQ(FileStamp(dir.Path()), -1);
+  EXPECT_EQ(FileStamp(dir.path()), -1);
 }
 
 TEST(watch_stamp, tells_apart_changes_within_one_second) {
@@ -89,7 +89,7 @@ TEST(watch_stamp, tells_apart_changes_within_one_second) {
   const std::string path = dir.File("zentaline.ini");
   EXPECT_FALSE(ReadWatchStamp(path).exists);
   EXPECT_EQ(ReadWatchStamp(path), ReadWatchStamp(dir.File("other.ini")));
-  EXPECT_FALSE(ReadWatchStamp(dir.Path()).exists);
+  EXPECT_FALSE(ReadWatchStamp(dir.path()).exists);
 
   // A hand edit in place: same file, same size, same second, only the nanoseconds move.
   WriteBytes(path, "[A]\nk=1\n");

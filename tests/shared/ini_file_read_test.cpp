@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ini_file.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace zentaline {
 namespace {
@@ -195,7 +195,7 @@ TEST(ini_file_read, missing_or_unreadable_file_gives_defaults) {
   const IniFile missing(dir.File("absent.ini"));
   EXPECT_EQ(missing.ReadString("A", "k", " as given "), " as given ");
   EXPECT_EQ(missing.ReadInteger("A", "k", -7), -7);
-  const IniFile directory(dir.Path());
+  const IniFile directory(dir.path());
   EXPECT_EQ(directory.ReadString("A", "k", kDefault), kDefault);
   // A FIFO never blocks the reader (nor a writer, which refuses it).
   const std::string fifo = dir.File("fifo.ini");

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ini_file.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace zentaline {
 namespace {
@@ -84,7 +84,7 @@ TEST(ini_file_write, changes_only_the_bytes_it_must) {
     ini.WriteString(c.section, c.key, c.value);
     EXPECT_EQ(ReadBytes(path), c.after);
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.value);
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"zentaline.ini"});
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
   }
 }
 
@@ -152,7 +152,7 @@ TEST(ini_file_write, refuses_names_and_values_that_would_break_lines) {
     }
     EXPECT_EQ(ReadBytes(path), before);
   }
-  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"zentaline.ini"});
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
 }
 
 TEST(ini_file_write, missing_directory_is_a_write_error) {
@@ -165,7 +165,7 @@ TEST(ini_file_write, missing_directory_is_a_write_error) {
   } catch (const WriteError& e) {
     EXPECT_EQ(std::string(e.what()), path + " に書き込めません");
   }
-  EXPECT_TRUE(ListDir(dir.Path()).empty());
+  EXPECT_TRUE(ListDir(dir.path()).empty());
 }
 
 // Runs `body` in a forked child that permission bits bind: when the tests run as root
@@ -213,7 +213,7 @@ TEST(ini_file_write, read_only_file_or_directory_is_a_write_error) {
     const std::string before = "; keep me\n[A]\nk=old\n";
     WriteBytes(path, before);
     ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
-    ASSERT_EQ(::chmod(dir.Path().c_str(), c.dirMode), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.dirMode), 0);
     const int code = RunUnprivileged([&] {
       IniFile ini(path);
       // A child that cannot even reach the file proves nothing.
@@ -225,12 +225,12 @@ TEST(ini_file_write, read_only_file_or_directory_is_a_write_error) {
         return std::string(e.what()) == path + " に書き込めません" ? kWriteError : kOtherError;
       }
     });
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
     if (code == kCannotSetUp) GTEST_SKIP() << "cannot run a child bound by permission bits";
     EXPECT_EQ(code, c.expected);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(StatOf(path).st_mode & 07777, c.fileMode);
-    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"zentaline.ini"});
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
   }
 }
 

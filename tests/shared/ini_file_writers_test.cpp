@@ -12,7 +12,7 @@
 
 #include "ini_file.h"
 #include "settings.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 // Several processes writing one settings file: nothing is lost, nothing is torn.
 namespace zentaline {
@@ -72,7 +72,7 @@ TEST(ini_file_writers, many_processes_at_once_lose_no_update) {
     EXPECT_EQ(ini.ReadInteger(section, settings::window::width.name, -1), n * 10 + 3);
     EXPECT_EQ(ini.ReadInteger(section, settings::window::height.name, -1), n * 10 + 4);
   }
-  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"zentaline.ini"});
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
 }
 
 // The writer below sets key k<i % 4> to i for i = 1, 2, 3, ... So after its write number
@@ -130,14 +130,14 @@ TEST(ini_file_writers, killed_writer_leaves_the_old_or_the_new_file) {
     }
     // At most the one temporary file of the writer just killed; the next writer
     // removes it.
-    const std::vector<std::string> names = ListDir(dir.Path());
+    const std::vector<std::string> names = ListDir(dir.path());
     ASSERT_LE(names.size(), 2u);
     leftovers += names.size() == 2 ? 1 : 0;
   }
   // Writes are mostly flushing, so many kills must have hit a temporary file.
   EXPECT_GT(leftovers, 0) << "no kill hit a write in progress; the test proved little";
   IniFile(path).WriteString("W", "keep", "still");
-  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"zentaline.ini"});
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
 }
 
 }  // namespace

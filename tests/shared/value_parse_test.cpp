@@ -7,7 +7,7 @@
 
 #include "ini_file.h"
 #include "settings.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace zentaline {
 namespace {

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,7 +41,10 @@ std::string ReadIfThere(const std::string& path) {
   return content.str();
 }
 
+// Removes a tree without following links. Directories are made accessible first: a test may
+// have left one read-only.
 void RemoveTree(const std::string& path) {
+  chmod(path.c_str(), S_IRWXU);
   DIR* dir = opendir(path.c_str());
   if (dir) {
     while (dirent* entry = readdir(dir)) {
@@ -126,6 +132,29 @@ std::string TempDir::Write(std::string_view name, std::string_view bytes) const 
 }
 
 std::string TempDir::Read(std::string_view name) const { return ReadWhole(File(name)); }
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.is_open()) << "cannot read " << path;
+  std::ostringstream content;
+  if (in) content << in.rdbuf();
+  return content.str();
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 Child Child::Start(const std::vector<std::string>& argv, const RunOptions& options) {
   if (argv.empty()) throw std::invalid_argument("Child::Start: empty argument vector");

@@ -1,11 +1,14 @@
 #pragma once
 
-// Helpers shared by the tests: temporary directories, running programs, waiting for a
-// condition, and looking at the processes of this user. Nothing here needs a display; the X
-// helpers are in x_desktop.h.
+// Helpers shared by the tests: temporary directories and files, running programs, waiting
+// for a condition, and looking at the processes of this user. Nothing here needs a display
+// (library zentaline_test_core); the X helpers are in x_desktop.h (zentaline_test_support).
 //
 //   TempDir dir;                                    // removed with its content at the end
 //   std::string ini = dir.Write("zentaline.ini", "[SYSTEM]\r\n");
+//   WriteBytes(dir.File("other.ini"), "[A]\n");     // a failure fails the test
+//   EXPECT_EQ(ReadBytes(ini), "[SYSTEM]\r\n");
+//   EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"other.ini", "zentaline.ini"}));
 //
 //   RunResult r = zentaline::test::Run({bin("draw"), "0"}, {.env = {"ZENTALINE_INI=" + ini}});
 //   EXPECT_EQ(r.exitCode, 0) << r.err;             // r.out / r.err hold what it printed
@@ -40,7 +43,7 @@ std::string bin(std::string_view program);
 std::string tool(std::string_view program);
 
 // A fresh private directory under $TMPDIR (or /tmp); it and everything in it is removed
-// when the object goes away.
+// when the object goes away, also parts a test made read-only.
 class TempDir {
  public:
   TempDir();
@@ -59,6 +62,15 @@ class TempDir {
  private:
   std::string m_path;
 };
+
+// Files by full path, for tests that check what a program wrote. Unlike TempDir::Read and
+// Write, ReadBytes and WriteBytes report a failure to the running test instead of throwing.
+// The whole file, binary; "" when it cannot be read.
+std::string ReadBytes(const std::string& path);
+// Writes `bytes` exactly, replacing what was there.
+void WriteBytes(const std::string& path, std::string_view bytes);
+// The names in a directory, without "." and "..", sorted; throws when it cannot be listed.
+std::vector<std::string> ListDir(const std::string& dir);
 
 struct RunOptions {
   std::vector<std::string> env{};  // "NAME=VALUE" sets, "NAME" removes
