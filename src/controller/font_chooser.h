@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "font_spec.h"
+#include "caption_font.h"
 
 class QCheckBox;
 class QComboBox;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "font_spec.h"
+#include "caption_font.h"
 #include "ini_file.h"
 #include "scroll_engine.h"
 
