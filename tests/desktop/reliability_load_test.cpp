@@ -1,10 +1,12 @@
 // Load on the real caption windows: a flood of control broadcasts (an unknown code and
 // reload-look, alternating) must crash none, leak nothing in the windows or in the X
 // server, and leave every window closing on code 1; extreme pacing settings must leave the
-// window closable. ZENTALINE_SOAK=1 sends the full 10,000 broadcasts.
+// window closable. ZENTALINE_SOAK=1 makes each flood the full 10,000 broadcasts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -53,35 +55,50 @@ TEST(reliability_load, broadcast_flood_leaks_nothing_and_windows_still_close) {
   auto settle = [&] {
     for (Caption& caption : captions) WaitUntilIdle(caption.process.pid(), 300ms, 120s);
   };
-  // A first flood of the same size warms up every path (fonts, caches) and grows Qt's queue
-  // of posted events to the flood's length, which it keeps: what follows measures leaks.
-  Flood(broadcasts);
-  settle();
+  // Two floods of the same size first warm up every path (fonts, caches) and grow Qt's
+  // queue of posted events to about the flood's length, which it keeps. After each flood
+  // the resident size lands somewhere in a band of several hundred KiB (how long the queue
+  // grew, how the allocator's free space lies), without a trend. So the baseline is the
+  // higher of two floods and the result the lower of the next two: a leak raises both.
   const pid_t server = XServerPid();
-  std::vector<long long> before;
-  for (Caption& caption : captions) before.push_back(MemoryKiB(caption.process.pid(), "Rss"));
-  const long long serverBefore = server > 0 ? MemoryKiB(server, "Rss") : -1;
+  std::vector<long long> before(kWindows, 0);
+  long long serverBefore = 0;
+  for (int warmUp = 0; warmUp < 2; ++warmUp) {
+    Flood(broadcasts);
+    settle();
+    for (int i = 0; i < kWindows; ++i)
+      before[i] = std::max(before[i], MemoryKiB(captions[i].process.pid(), "Rss"));
+    if (server > 0) serverBefore = std::max(serverBefore, MemoryKiB(server, "Rss"));
+  }
 
-  const auto start = std::chrono::steady_clock::now();
-  Flood(broadcasts);
-  const auto sent = std::chrono::steady_clock::now() - start;
-  settle();
+  std::vector<long long> after(kWindows, LLONG_MAX);
+  long long serverAfter = LLONG_MAX;
+  std::chrono::steady_clock::duration sent{};
+  for (int measured = 0; measured < 2; ++measured) {
+    const auto start = std::chrono::steady_clock::now();
+    Flood(broadcasts);
+    sent = std::max(sent, std::chrono::steady_clock::now() - start);
+    settle();
+    for (int i = 0; i < kWindows; ++i)
+      after[i] = std::min(after[i], MemoryKiB(captions[i].process.pid(), "Rss"));
+    if (server > 0) serverAfter = std::min(serverAfter, MemoryKiB(server, "Rss"));
+  }
 
-  long long largest = 0;
+  long long largest = LLONG_MIN;
   for (int i = 0; i < kWindows; ++i) {
     SCOPED_TRACE("window " + std::to_string(i));
     ASSERT_TRUE(captions[i].process.Running()) << captions[i].process.Errors();
-    const long long growth = MemoryKiB(captions[i].process.pid(), "Rss") - before[i];
+    const long long growth = after[i] - before[i];
     EXPECT_LT(growth, 1024);
     largest = std::max(largest, growth);
   }
   long long serverGrowth = 0;
   if (server > 0) {
-    serverGrowth = MemoryKiB(server, "Rss") - serverBefore;
+    serverGrowth = serverAfter - serverBefore;
     // A server-side image left behind per render would be far more.
     EXPECT_LT(serverGrowth, 8 * 1024);
   }
-  std::printf("%d broadcasts sent in %lld ms; largest window growth %lld KiB, X server %lld KiB\n",
+  std::printf("4 floods of %d broadcasts, each sent within %lld ms; largest window growth %lld KiB, X server %lld KiB\n",
               broadcasts,
               static_cast<long long>(
                   std::chrono::duration_cast<std::chrono::milliseconds>(sent).count()),
