@@ -25,9 +25,6 @@ namespace {
 
 namespace key = settings::window;
 
-// The X protocol's coordinate and size range; settings beyond it are brought inside.
-constexpr int kMinCoordinate = -32768;
-constexpr int kMaxCoordinate = 32767;
 
 QString AppTitle() {
   if (auto* app = dynamic_cast<platform::Application*>(QCoreApplication::instance()))
@@ -352,8 +349,8 @@ void TFM_Main::SetWindowColor(std::uint32_t color) { m_x11->SetWindowColor(color
 void TFM_Main::SetTransparent(bool on) { m_x11->SetTransparent(on); }
 
 void TFM_Main::MoveTo(std::int32_t x, std::int32_t y) {
-  move(std::clamp(x, kMinCoordinate, kMaxCoordinate),
-       std::clamp(y, kMinCoordinate, kMaxCoordinate));
+  move(std::clamp(x, platform::kMinCoordinate, platform::kMaxCoordinate),
+       std::clamp(y, platform::kMinCoordinate, platform::kMaxCoordinate));
 }
 
 void TFM_Main::SetOuterWidth(std::int32_t width) { ResizeOuter(width, height()); }
@@ -361,7 +358,9 @@ void TFM_Main::SetOuterWidth(std::int32_t width) { ResizeOuter(width, height());
 void TFM_Main::SetOuterHeight(std::int32_t height) { ResizeOuter(width(), height); }
 
 void TFM_Main::ResizeOuter(int width, int height) {
-  resize(std::clamp(width, 1, kMaxCoordinate), std::clamp(height, 1, kMaxCoordinate));
+  // Settings beyond the X protocol's range are brought inside it.
+  resize(std::clamp(width, 1, platform::kMaxCoordinate),
+         std::clamp(height, 1, platform::kMaxCoordinate));
   m_x11->SetWindowSize(this->width(), this->height());
 }
 

@@ -13,8 +13,6 @@
 namespace zentaline::platform {
 namespace {
 
-// The X protocol limits drawables to 15-bit sizes.
-constexpr int kMaxDrawableSize = 32767;
 constexpr int kShapeIntervalMs = 16;
 constexpr int kCompositorCheckMs = 1000;
 
@@ -264,8 +262,8 @@ void CaptionWindowX11::UploadImage() {
     m_pixmap = 0;
   }
   // A longer image than X allows is cut; what lies beyond it is never shown.
-  m_imageWidth = std::min(m_image.width(), kMaxDrawableSize);
-  m_imageHeight = std::min(m_image.height(), kMaxDrawableSize);
+  m_imageWidth = std::min(m_image.width(), kMaxCoordinate);
+  m_imageHeight = std::min(m_image.height(), kMaxCoordinate);
   m_imageMask.clear();
   if (m_imageWidth <= 0 || m_imageHeight <= 0) return;
 
@@ -435,8 +433,8 @@ void CaptionWindowX11::ResizeShapeBuffers(int width, int height) {
   m_maskPixmap = 0;
   m_maskGc = 0;
   if (width <= 0 || height <= 0) return;
-  const int w = std::min(width, kMaxDrawableSize);
-  const int h = std::min(height, kMaxDrawableSize);
+  const int w = std::min(width, kMaxCoordinate);
+  const int h = std::min(height, kMaxCoordinate);
   m_maskPixmap = xcb_generate_id(m_connection);
   xcb_create_pixmap(m_connection, 1, m_maskPixmap, m_window, static_cast<std::uint16_t>(w),
                     static_cast<std::uint16_t>(h));
@@ -450,8 +448,8 @@ void CaptionWindowX11::ResizeShapeBuffers(int width, int height) {
 void CaptionWindowX11::RebuildShape() {
   m_shapeDirty = false;
   if (m_maskPixmap == 0) return;
-  const int w = std::min(m_mirrorWidth, kMaxDrawableSize);
-  const int h = std::min(m_mirrorHeight, kMaxDrawableSize);
+  const int w = std::min(m_mirrorWidth, kMaxCoordinate);
+  const int h = std::min(m_mirrorHeight, kMaxCoordinate);
 
   // As rectangles, rows with the same runs merged into one band: far cheaper for the
   // server than a bitmap. A mask too fragmented for one request goes as a bitmap.

@@ -12,6 +12,10 @@
 
 namespace zentaline::platform {
 
+// The X protocol's range of window coordinates and sizes (16 bits).
+inline constexpr int kMinCoordinate = -32768;
+inline constexpr int kMaxCoordinate = 32767;
+
 // The X11 side of a caption window: window state (no taskbar entry, stay-on-top),
 // colour-key transparency, and presenting a rendered image from a server-side pixmap.
 //

@@ -34,6 +34,19 @@ std::string CaptionSection(int i, const std::string& extra = "") {
          "\nfontname=DejaVu Sans\nfontsize=8\nscrolldir=2\ndrawinterval=20\n" + extra;
 }
 
+// Waits for caption window i of `places` and moves it to places[i], for every i, so that
+// the geometry it saves differs from the one it was started with.
+void MoveCaptionWindows(XDesktop& x, const std::vector<XDesktop::Rect>& places) {
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    xcb_window_t window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, std::to_string(i))) != 0; },
+                          30s));
+    RunXdotool({"windowmove", std::to_string(window), std::to_string(places[i].x),
+                std::to_string(places[i].y)});
+    ASSERT_TRUE(WaitUntil([&] { return x.Geometry(window) == places[i]; }));
+  }
+}
+
 // Temporary files a writer left behind in `dir`.
 std::vector<std::string> Leftovers(const std::string& dir) {
   std::vector<std::string> found;
@@ -113,15 +126,8 @@ TEST(reliability_writes, window_killed_while_saving_leaves_a_file_that_parses) {
     std::vector<Caption> captions;
     for (int i = 0; i < kAtOnce; ++i) captions.push_back(StartCaption(dir, ini, std::to_string(i)));
     std::vector<XDesktop::Rect> moved(kAtOnce);
-    for (int i = 0; i < kAtOnce; ++i) {
-      xcb_window_t window = 0;
-      ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, std::to_string(i))) != 0; },
-                            30s));
-      moved[i] = {25 + 100 * i + done % 7, 300 + done % 50, 90, 30};
-      RunXdotool({"windowmove", std::to_string(window), std::to_string(moved[i].x),
-                  std::to_string(moved[i].y)});
-      ASSERT_TRUE(WaitUntil([&] { return x.Geometry(window) == moved[i]; }));
-    }
+    for (int i = 0; i < kAtOnce; ++i) moved[i] = {25 + 100 * i + done % 7, 300 + done % 50, 90, 30};
+    ASSERT_NO_FATAL_FAILURE(MoveCaptionWindows(x, moved));
 
     // Code 1, then each window killed a little later than the one before, so that the
     // kills land before, inside and after the writes, which queue for the lock.
@@ -180,15 +186,9 @@ TEST(reliability_writes, look_keys_written_while_twenty_windows_close_are_all_ke
     std::vector<Caption> captions;
     for (int i = 0; i < kWindows; ++i) captions.push_back(StartCaption(dir, ini, std::to_string(i)));
     std::vector<XDesktop::Rect> shown(kWindows);
-    for (int i = 0; i < kWindows; ++i) {
-      xcb_window_t window = 0;
-      ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, std::to_string(i))) != 0; },
-                            30s));
+    for (int i = 0; i < kWindows; ++i)
       shown[i] = {30 + (i % 10) * 120 + 7, 100 + (i / 10) * 200 + 9, 100, 40};
-      RunXdotool({"windowmove", std::to_string(window), std::to_string(shown[i].x),
-                  std::to_string(shown[i].y)});
-      ASSERT_TRUE(WaitUntil([&] { return x.Geometry(window) == shown[i]; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(MoveCaptionWindows(x, shown));
 
     auto look = [](int window) {
       const std::string n = std::to_string(window);
