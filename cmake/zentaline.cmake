@@ -8,9 +8,20 @@ if(ZENTALINE_SANITIZE)
   endif()
 endif()
 
-# Warnings as errors on our own code only (not on generated moc sources of Qt).
+# Warnings on our own code only (not on generated moc sources of Qt). They are errors only
+# when ZENTALINE_WERROR is on, as in the project's scripts and CI: someone building the
+# sources with another compiler release must not be stopped by a new warning.
+option(ZENTALINE_WERROR "Treat compiler warnings in our own code as errors" OFF)
 function(zentaline_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 at -O3 reports a false -Wrestrict inside libstdc++ for `"literal" + std::string`
+  # (GCC bug 105651, fixed in GCC 13).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+  if(ZENTALINE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # zentaline_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP] [OWN_MAIN] [TIMEOUT <s>])
