@@ -33,8 +33,8 @@ bool HasXEmbedTrayIcon() {
 
 }  // namespace
 
-TFM_Main::TFM_Main() {
-  IniFile = std::make_unique<zentaline::IniFile>(DefaultIniPath());
+TFM_Main::TFM_Main(const std::string& iniPath) {
+  IniFile = std::make_unique<zentaline::IniFile>(iniPath);
   m_readInterval = settings::Read(*IniFile, settings::kSystemSection, settings::sys::readinterval);
   ProcessList = std::make_unique<TProcessList>();
   IniFileAge = FileStamp(IniFile->Path());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "control_message_x11.h"
@@ -31,7 +32,8 @@ class TFM_Main : public QObject, public WatcherControl {
   Q_OBJECT
 
  public:
-  TFM_Main();
+  // `iniPath`: the settings file, which the caption windows are told to use as well.
+  explicit TFM_Main(const std::string& iniPath);
   ~TFM_Main() override;
 
   // Starts the caption windows and builds the menu; the tray icon appears.

@@ -17,6 +17,7 @@
 #include "drawctl_thread.h"
 #include "message_text.h"
 #include "settings.h"
+#include "settings_path.h"
 #include "text_decode.h"
 #include "text_render.h"
 
@@ -91,7 +92,7 @@ void WriteTickReport(QSize image, QSize window) {
 
 TFM_Main::TFM_Main(std::string windowNumber)
     : m_windowNumber(std::move(windowNumber)),
-      m_iniFile(DefaultIniPath()),
+      m_iniFile(CurrentSettingsFile().path),
       m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
       m_textChangeTimer([this] { TextChangeTimerTimer(); }) {
   setWindowTitle(QStringLiteral("Zentaline Draw (") + platform::DecodeText(m_windowNumber) +

@@ -532,13 +532,4 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, std::
   WriteString(section, key, std::to_string(value));
 }
 
-std::string DefaultIniPath() {
-  if (const char* env = std::getenv("ZENTALINE_INI"); env != nullptr && *env != '\0') return env;
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "zentaline.ini";
-  const std::string dir = DirectoryOf(std::string(exe, static_cast<std::size_t>(n)));
-  return dir == "/" ? "/zentaline.ini" : dir + "/zentaline.ini";
-}
-
 }  // namespace zentaline

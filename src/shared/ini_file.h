@@ -47,8 +47,4 @@ class IniFile {
   std::string m_path;
 };
 
-// Where both programs find their settings: $ZENTALINE_INI when set and not empty, else
-// the running executable's directory + "zentaline.ini".
-std::string DefaultIniPath();
-
 }  // namespace zentaline

@@ -214,19 +214,5 @@ TEST(ini_file_read, sees_every_change_at_once) {
   EXPECT_EQ(reader.ReadString("A", "k", kDefault), "2");
 }
 
-TEST(default_ini_path, is_the_environment_override_or_beside_the_executable) {
-  const char* saved = std::getenv("ZENTALINE_INI");
-  const std::string savedValue = saved ? saved : "";
-  ::setenv("ZENTALINE_INI", "/some/where/else.ini", 1);
-  EXPECT_EQ(DefaultIniPath(), "/some/where/else.ini");
-  ::setenv("ZENTALINE_INI", "", 1);
-  const std::string beside =
-      std::filesystem::canonical(ZENTALINE_TEST_BIN_DIR).string() + "/zentaline.ini";
-  EXPECT_EQ(DefaultIniPath(), beside);
-  ::unsetenv("ZENTALINE_INI");
-  EXPECT_EQ(DefaultIniPath(), beside);
-  if (saved) ::setenv("ZENTALINE_INI", savedValue.c_str(), 1);
-}
-
 }  // namespace
 }  // namespace zentaline
