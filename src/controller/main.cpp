@@ -95,9 +95,13 @@ void TFM_Main::FormCreate() {
 
   TrayIcon1.setIcon(ProgramIcon());
   TrayIcon1.setToolTip(QStringLiteral("Zentaline"));
+  // On a StatusNotifier host Qt exports this menu over D-Bus (com.canonical.dbusmenu), and
+  // the host opens it where it opens menus. On an XEmbed tray Qt would open it on the
+  // press of the right button; the event filter keeps that press from Qt.
+  TrayIcon1.setContextMenu(&POP_Main);
   qApp->installEventFilter(this);
-  // Where the icon is served over D-Bus there is no tray widget: the host asks for the
-  // menu and Qt reports that as a context activation.
+  // A StatusNotifier host that does not read exported menus asks for the menu with a
+  // context activation instead.
   connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Context && !HasXEmbedTrayIcon())
@@ -124,9 +128,12 @@ void TFM_Main::WatchForEnd(const TProcessInfo& record) {
 }
 
 bool TFM_Main::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease && IsXEmbedTrayIcon(watched)) {
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if ((press || event->type() == QEvent::MouseButtonRelease) && IsXEmbedTrayIcon(watched)) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton) PopupMainMenu(mouse->globalPosition().toPoint());
+    if (mouse->button() != Qt::RightButton) return false;
+    if (press) return true;
+    PopupMainMenu(mouse->globalPosition().toPoint());
   }
   return false;
 }
