@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: scripts/package builds it, it is installed on this
+# machine, `zentaline` starts as an unprivileged user (uid 65534, a temporary home) on the
+# virtual desktop, shows the installed default window, and a window moved there is saved in
+# that user's ~/.config/zentaline/zentaline.ini. The package is removed again at the end.
+#
+#   scripts/desktop --run tests/desktop/package_test.sh
+#
+# Needs root (to install) and exits 77 (skipped) without it, or when a zentaline package is
+# already installed, which it leaves alone.
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+uid=65534
+passed=0
+failed=0
+
+check() {
+  local what=$1; shift
+  if "$@"; then echo "ok    $what"; passed=$((passed + 1)); else echo "FAIL  $what"; failed=$((failed + 1)); fi
+}
+
+wait_until() {
+  local i
+  for ((i = 0; i < 200; i++)); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+[ "$(id -u)" = 0 ] || { echo "package test: needs root to install the package; skipped"; exit 77; }
+
+# Two runs at once would install and remove the same package under each other.
+exec 9>"${TMPDIR:-/tmp}/zentaline-package-test.lock"
+flock 9
+
+if dpkg-query -W -f='${Status}' zentaline 2>/dev/null | grep -q 'install ok installed'; then
+  echo "package test: a zentaline package is installed here already; skipped"
+  exit 77
+fi
+
+deb=$("$repo/scripts/package") || { echo "FAIL  scripts/package builds the package"; exit 1; }
+work=$(mktemp -d)
+chmod 755 "$work"
+controller=""
+cleanup() {
+  [ -n "$controller" ] && kill -KILL "$controller" 2>/dev/null
+  pkill -KILL -U "$uid" -x draw 2>/dev/null
+  apt-get -o DPkg::Lock::Timeout=600 purge -y -qq zentaline >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+apt_get() { apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; return 1; }; }
+check "the package installs" apt_get install --no-install-recommends "$deb"
+
+home=$work/home
+mkdir -p "$home/runtime" && chmod 700 "$home" "$home/runtime" && chown -R "$uid:$uid" "$home"
+# Runs a command as the user with a clean environment. It execs: call it only in a
+# subshell ($(...) or &), so that the pid of a background call is the program's own.
+as_user() {
+  exec setpriv --reuid="$uid" --regid="$uid" --clear-groups -- env -i HOME="$home" PATH=/usr/bin:/bin \
+    DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" "$@"
+}
+
+help=$(as_user zentaline --help); status=$?
+check "zentaline --help exits 0 with the usage and the user's settings file" \
+  test "$status" = 0 -a -n "$(grep -F "Usage: zentaline" <<<"$help")" \
+       -a -n "$(grep -F "$home/.config/zentaline/zentaline.ini" <<<"$help")"
+check "zentaline --version and controller --version print the version" \
+  test "$(as_user zentaline --version)" = "zentaline 1.0.0" \
+       -a "$(as_user /usr/lib/zentaline/controller --version)" = "zentaline 1.0.0"
+check "neither started anything nor made a settings file" \
+  test ! -e "$home/.config" -a -z "$(pgrep -U "$uid" -x draw)"
+
+as_user zentaline >"$work/zentaline.log" 2>&1 &
+controller=$!
+window=""
+find_window() { window=$(xdotool search --onlyvisible --name '^Zentaline Draw \(0\)$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+check "the installed default shows a caption window" wait_until find_window
+ini=$home/.config/zentaline/zentaline.ini
+check "the settings file is made from the installed default, owned by the user" \
+  test "$(stat -c %u "$ini" 2>/dev/null)" = "$uid" -a -n "$(grep -F 'Zentaline runs.' "$ini")"
+check "the caption window runs as the user" test "$(pgrep -U "$uid" -x draw | wc -l)" = 1
+
+if [ -n "$window" ]; then
+  xdotool windowmove --sync "$window" 210 330
+  sleep 0.5
+fi
+kill -TERM "$controller"
+wait "$controller"; status=$?
+controller=""
+check "the controller ends on SIGTERM" test "$status" = 0
+no_caption_window() { [ -z "$(pgrep -U "$uid" -x draw)" ]; }
+check "the caption window closes" wait_until no_caption_window
+section=$(sed -n '/^\[WINDOW0\]/,/^\[/p' "$ini")
+check "the moved window's place is in the user's settings" \
+  test -n "$(grep -x 'left=210' <<<"$section")" -a -n "$(grep -x 'top=330' <<<"$section")"
+[ "$failed" = 0 ] || { echo "--- zentaline's output:"; cat "$work/zentaline.log"; echo "--- $ini:"; cat "$ini"; }
+
+check "the package is removed" apt_get purge zentaline
+check "nothing of it is left" test ! -e /usr/bin/zentaline -a ! -e /usr/lib/zentaline
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
