@@ -16,10 +16,10 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install)
 file(CREATE_LINK ../lib/zentaline/controller ${CMAKE_BINARY_DIR}/install/zentaline SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/install/zentaline DESTINATION bin)
 
-install(FILES data/zentaline.ini DESTINATION share/zentaline)
-install(FILES data/zentaline.desktop DESTINATION share/applications)
+install(FILES packaging/zentaline.ini DESTINATION share/zentaline)
+install(FILES packaging/zentaline.desktop DESTINATION share/applications)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/ DESTINATION share/icons/hicolor)
-configure_file(data/zentaline.1 ${CMAKE_BINARY_DIR}/install/zentaline.1 @ONLY)
+configure_file(packaging/zentaline.1 ${CMAKE_BINARY_DIR}/install/zentaline.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/zentaline.1 DESTINATION share/man/man1)
 
 # `cpack -G DEB` in the build directory (scripts/package does it all).
