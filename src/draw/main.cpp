@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "application.h"
 #include "control_message.h"

@@ -108,13 +108,7 @@ void CaptionWindowX11::SetStayOnTop(bool on, bool shown) {
   const xcb_atom_t state = Atom("_NET_WM_STATE");
   const xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
 
-  bool mapped = false;
-  if (auto* attributes = xcb_get_window_attributes_reply(
-          m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr)) {
-    mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
-    std::free(attributes);
-  }
-
+  const bool mapped = Mapped();
   if (!mapped) {
     // A withdrawn window owns its _NET_WM_STATE; the window manager reads it on mapping.
     std::vector<xcb_atom_t> atoms;
