@@ -18,9 +18,13 @@ const QString kTitle = QStringLiteral("Zentaline Draw");
 }  // namespace
 
 int main(int argc, char** argv) {
-  // X11 only (through XWayland on a Wayland desktop); settings are device pixels.
+  // X11 only (through XWayland on a Wayland desktop); settings are device pixels, so none
+  // of Qt's scaling applies, whatever a desktop puts into the environment.
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  for (const char* scale : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                            "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_DEVICE_PIXEL_RATIO"})
+    unsetenv(scale);
 
   // Taken before Qt removes the arguments it knows ("-style", ...) from argv.
   const std::string windowNumber = argc > 1 ? argv[1] : "";

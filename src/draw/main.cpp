@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "application.h"
 #include "control_message.h"
@@ -90,6 +91,25 @@ void WriteTickReport(QSize image, QSize window) {
 
 }  // namespace
 
+class TFM_Main::GeometryChange {
+ public:
+  explicit GeometryChange(TFM_Main& form) : m_form(form) {
+    if (m_form.m_geometryChanges++ == 0) {
+      m_form.m_geometryBase = m_form.WindowGeometry();
+      m_form.m_pendingGeometry = m_form.m_geometryBase;
+    }
+  }
+  ~GeometryChange() {
+    if (--m_form.m_geometryChanges == 0)
+      m_form.ApplyGeometry(m_form.m_geometryBase, m_form.m_pendingGeometry);
+  }
+  GeometryChange(const GeometryChange&) = delete;
+  GeometryChange& operator=(const GeometryChange&) = delete;
+
+ private:
+  TFM_Main& m_form;
+};
+
 TFM_Main::TFM_Main(std::string windowNumber)
     : m_windowNumber(std::move(windowNumber)),
       m_iniFile(CurrentSettingsFile().path),
@@ -113,6 +133,9 @@ TFM_Main::TFM_Main(std::string windowNumber)
   m_x11->SetSkipTaskbar();
   m_x11->SetWindowColor(m_settings.WindowColor());
   m_x11->SetWindowSize(width(), height());
+
+  m_systemDragWatch.setInterval(15);
+  connect(&m_systemDragWatch, &QTimer::timeout, this, [this] { WatchSystemDrag(); });
 
   // AppMessage: control codes are acted on in every event loop, nested ones included;
   // once the window has closed, none acts any more.
@@ -156,9 +179,13 @@ void TFM_Main::showEvent(QShowEvent* event) {
 void TFM_Main::FormShow() {
   m_settings.LoadColorSettings();
   m_settings.LoadFontSettings();
-  m_settings.LoadScrollSettings();
-  RenderText();
-  m_scroll.PlaceInitially(width(), height());
+  {
+    GeometryChange change(*this);
+    m_settings.LoadScrollSettings();
+    RenderText();
+  }
+  const QRect geometry = CurrentGeometry();
+  m_scroll.PlaceInitially(geometry.width(), geometry.height());
   StartDrawThread();
 }
 
@@ -217,7 +244,8 @@ void TFM_Main::AppMessage(std::int32_t code) {
     case CTRL_RELOAD_LOOK:
       ApplyLookAndRender();
       break;
-    case CTRL_RELOAD_ALL:
+    case CTRL_RELOAD_ALL: {
+      GeometryChange change(*this);
       m_settings.LoadScrollSettings();
       ApplyLookAndRender();
       // Without a pacing thread (its start was abandoned) there is nothing to set.
@@ -226,12 +254,14 @@ void TFM_Main::AppMessage(std::int32_t code) {
         m_drawThread->SetDrawInterval(m_settings.DrawInterval());
       }
       break;
+    }
     default:
       break;
   }
 }
 
 void TFM_Main::ApplyLookAndRender() {
+  GeometryChange change(*this);
   m_settings.ApplyLook();
   RenderText();
 }
@@ -297,39 +327,52 @@ void TFM_Main::resizeEvent(QResizeEvent* event) {
 
 void TFM_Main::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // A press whose release has come already (a tap, a synthetic click) is a click, not the
+  // start of a drag.
+  if (!m_x11->LeftButtonDown()) return;
   const QPoint at = event->position().toPoint();
   const HitCode code = WMNCHitTest(at.x(), at.y(), width(), height());
   const QPoint pointer = event->globalPosition().toPoint();
-  if (!m_x11->StartSystemMoveResize(pointer, static_cast<int>(EdgeFor(code)))) {
-    // No window manager takes the move over: follow the pointer ourselves, from the
-    // geometry the X server has (Qt's cached one may be stale).
-    m_manualDrag =
-        std::make_unique<ManualDrag>(ManualDrag{code, pointer, m_x11->ServerGeometry()});
+  if (m_x11->StartSystemMoveResize(pointer, static_cast<int>(EdgeFor(code)))) {
+    // Released while the request was on its way: the window manager would follow the
+    // pointer with no button held.
+    if (!m_x11->LeftButtonDown()) {
+      m_x11->CancelSystemMoveResize();
+      return;
+    }
+    BeginSystemDrag();
+    return;
   }
+  // No window manager takes the move over: follow the pointer ourselves, from the
+  // geometry the X server has (Qt's cached one may be stale).
+  m_manualDrag = std::make_unique<ManualDrag>(ManualDrag{code, pointer, WindowGeometry()});
 }
 
 void TFM_Main::mouseMoveEvent(QMouseEvent* event) {
   if (m_manualDrag != nullptr && (event->buttons() & Qt::LeftButton)) {
     const QPoint delta = event->globalPosition().toPoint() - m_manualDrag->startPointer;
-    QRect geometry = m_manualDrag->startGeometry;
+    const QRect start = m_manualDrag->startGeometry;
+    // Only what the drag moves follows the pointer; the rest is as the window has it now
+    // (a render may have changed its size meanwhile).
+    GeometryChange change(*this);
+    QRect& geometry = m_pendingGeometry;
     switch (m_manualDrag->code) {
       case HTCAPTION:
-        geometry.translate(delta);
+        geometry.moveTopLeft(start.topLeft() + delta);
         break;
       case HTLEFT:
-        geometry.setLeft(std::min(geometry.left() + delta.x(), geometry.right()));
+        geometry.setLeft(std::min(start.left() + delta.x(), geometry.right()));
         break;
       case HTRIGHT:
-        geometry.setRight(std::max(geometry.right() + delta.x(), geometry.left()));
+        geometry.setRight(std::max(start.right() + delta.x(), geometry.left()));
         break;
       case HTTOP:
-        geometry.setTop(std::min(geometry.top() + delta.y(), geometry.bottom()));
+        geometry.setTop(std::min(start.top() + delta.y(), geometry.bottom()));
         break;
       case HTBOTTOM:
-        geometry.setBottom(std::max(geometry.bottom() + delta.y(), geometry.top()));
+        geometry.setBottom(std::max(start.bottom() + delta.y(), geometry.top()));
         break;
     }
-    setGeometry(geometry);
     return;
   }
   const QPoint at = event->position().toPoint();
@@ -338,7 +381,63 @@ void TFM_Main::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TFM_Main::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) m_manualDrag.reset();
+  if (event->button() != Qt::LeftButton) return;
+  m_manualDrag.reset();
+  // The release reached us: no window manager holds the pointer.
+  if (m_systemDrag) EndSystemDrag();
+}
+
+void TFM_Main::BeginSystemDrag() {
+  m_systemDrag = true;
+  m_afterDrag = {};
+  m_systemDragWatch.start();
+}
+
+void TFM_Main::WatchSystemDrag() {
+  // The window manager holds the pointer, so the release is never seen here; the
+  // button's state tells when the drag is over. The window manager has the release
+  // before any request sent after it, so its own last configure comes first.
+  if (!m_x11->LeftButtonDown()) EndSystemDrag();
+}
+
+void TFM_Main::EndSystemDrag() {
+  m_systemDrag = false;
+  m_systemDragWatch.stop();
+  const AfterDrag after = std::exchange(m_afterDrag, {});
+  GeometryChange change(*this);
+  QRect& geometry = m_pendingGeometry;
+  if (after.position) geometry.moveTopLeft(*after.position);
+  if (after.width) geometry.setWidth(*after.width);
+  if (after.height) geometry.setHeight(*after.height);
+}
+
+bool TFM_Main::ServerOwnsGeometry() const {
+  if (!m_serverOwnsGeometry) m_serverOwnsGeometry = m_x11->Mapped();
+  return m_serverOwnsGeometry;
+}
+
+QRect TFM_Main::WindowGeometry() const {
+  return ServerOwnsGeometry() ? m_x11->ServerGeometry() : geometry();
+}
+
+QRect TFM_Main::CurrentGeometry() const {
+  return m_geometryChanges > 0 ? m_pendingGeometry : WindowGeometry();
+}
+
+void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
+  if (target == base) return;
+  if (!ServerOwnsGeometry()) {
+    setGeometry(target);
+    m_x11->SetWindowSize(width(), height());
+    return;
+  }
+  if (m_systemDrag) {
+    if (target.topLeft() != base.topLeft()) m_afterDrag.position = target.topLeft();
+    if (target.width() != base.width()) m_afterDrag.width = target.width();
+    if (target.height() != base.height()) m_afterDrag.height = target.height();
+    return;
+  }
+  m_x11->RequestGeometry(target);
 }
 
 // CaptionWindowPort
@@ -350,24 +449,25 @@ void TFM_Main::SetWindowColor(std::uint32_t color) { m_x11->SetWindowColor(color
 void TFM_Main::SetTransparent(bool on) { m_x11->SetTransparent(on); }
 
 void TFM_Main::MoveTo(std::int32_t x, std::int32_t y) {
-  move(std::clamp(x, platform::kMinCoordinate, platform::kMaxCoordinate),
-       std::clamp(y, platform::kMinCoordinate, platform::kMaxCoordinate));
+  GeometryChange change(*this);
+  m_pendingGeometry.moveTopLeft(QPoint(std::clamp(x, platform::kMinCoordinate, platform::kMaxCoordinate),
+                                       std::clamp(y, platform::kMinCoordinate, platform::kMaxCoordinate)));
 }
 
-void TFM_Main::SetOuterWidth(std::int32_t width) { ResizeOuter(width, height()); }
+void TFM_Main::SetOuterWidth(std::int32_t width) { ResizeOuter(width, CurrentGeometry().height()); }
 
-void TFM_Main::SetOuterHeight(std::int32_t height) { ResizeOuter(width(), height); }
+void TFM_Main::SetOuterHeight(std::int32_t height) { ResizeOuter(CurrentGeometry().width(), height); }
 
 void TFM_Main::ResizeOuter(int width, int height) {
+  GeometryChange change(*this);
   // Settings beyond the X protocol's range are brought inside it.
-  resize(std::clamp(width, 1, platform::kMaxCoordinate),
-         std::clamp(height, 1, platform::kMaxCoordinate));
-  m_x11->SetWindowSize(this->width(), this->height());
+  m_pendingGeometry.setSize(QSize(std::clamp(width, 1, platform::kMaxCoordinate),
+                                  std::clamp(height, 1, platform::kMaxCoordinate)));
 }
 
-std::int32_t TFM_Main::OuterWidth() const { return width(); }
+std::int32_t TFM_Main::OuterWidth() const { return CurrentGeometry().width(); }
 
-std::int32_t TFM_Main::OuterHeight() const { return height(); }
+std::int32_t TFM_Main::OuterHeight() const { return CurrentGeometry().height(); }
 
 std::int32_t TFM_Main::VirtualDesktopWidth() const {
   const QScreen* primary = QGuiApplication::primaryScreen();
@@ -401,9 +501,10 @@ void TFM_Main::RenderText() {
       zentaline::RenderText(m_settings.DrawFont(), m_settings.WindowColor(), m_textLines,
                             m_scroll.LineIndex, m_scroll.ScrollDir, Dpi(), options);
   m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
-  if (result.outerHeight) ResizeOuter(width(), *result.outerHeight);
-  if (result.minOuterWidth && width() < *result.minOuterWidth)
-    ResizeOuter(*result.minOuterWidth, height());
+  GeometryChange change(*this);
+  if (result.outerHeight) ResizeOuter(m_pendingGeometry.width(), *result.outerHeight);
+  if (result.minOuterWidth && m_pendingGeometry.width() < *result.minOuterWidth)
+    ResizeOuter(*result.minOuterWidth, m_pendingGeometry.height());
   m_imageSize = result.image.size();
   m_x11->SetImage(result.image);
 }

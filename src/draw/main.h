@@ -4,11 +4,13 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,23 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   double Dpi() const;
   void ResizeOuter(int width, int height);
 
+  // The window's geometry has one owner: the X server once the window has been mapped
+  // (Qt's cached position goes stale when a window manager reparents and moves it), Qt
+  // before that (it hands the geometry to the window manager when it maps the window).
+  // Changes made in one go (a load, a render) collect in a GeometryChange and reach the
+  // window as one request, with the position the window has unless the change moved it.
+  class GeometryChange;
+  bool ServerOwnsGeometry() const;
+  QRect WindowGeometry() const;
+  // The geometry inside a change, else the window's.
+  QRect CurrentGeometry() const;
+  void ApplyGeometry(const QRect& base, const QRect& target);
+  // A move or resize done by the window manager: changes asked for meanwhile wait for its
+  // end, since the window manager ends it with the size it began with.
+  void BeginSystemDrag();
+  void WatchSystemDrag();
+  void EndSystemDrag();
+
   std::string m_windowNumber;
   IniFile m_iniFile;
   ScrollEngine m_scroll;
@@ -103,6 +122,21 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   bool m_closeAllowed = false;
   bool m_shownOnce = false;
   bool m_finished = false;
+
+  mutable bool m_serverOwnsGeometry = false;
+  int m_geometryChanges = 0;
+  QRect m_geometryBase;
+  QRect m_pendingGeometry;
+
+  bool m_systemDrag = false;
+  QTimer m_systemDragWatch;
+  // What changes asked for during a system drag changed: applied to where it ends.
+  struct AfterDrag {
+    std::optional<QPoint> position;
+    std::optional<int> width;
+    std::optional<int> height;
+  };
+  AfterDrag m_afterDrag;
 
   // A move or resize done by hand when no window manager takes it over.
   struct ManualDrag {

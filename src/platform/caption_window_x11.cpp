@@ -6,9 +6,11 @@
 #include <xcb/shape.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace zentaline::platform {
 namespace {
@@ -106,13 +108,7 @@ void CaptionWindowX11::SetStayOnTop(bool on, bool shown) {
   const xcb_atom_t state = Atom("_NET_WM_STATE");
   const xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
 
-  bool mapped = false;
-  if (auto* attributes = xcb_get_window_attributes_reply(
-          m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr)) {
-    mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
-    std::free(attributes);
-  }
-
+  const bool mapped = Mapped();
   if (!mapped) {
     // A withdrawn window owns its _NET_WM_STATE; the window manager reads it on mapping.
     std::vector<xcb_atom_t> atoms;
@@ -512,9 +508,7 @@ void CaptionWindowX11::RebuildShape() {
   xcb_flush(m_connection);
 }
 
-bool CaptionWindowX11::StartSystemMoveResize(QPoint rootPointer, int edge) {
-  if (m_connection == nullptr) return false;
-  const xcb_atom_t moveResize = Atom("_NET_WM_MOVERESIZE");
+bool CaptionWindowX11::Supported(xcb_atom_t atom) const {
   bool supported = false;
   if (auto* reply = xcb_get_property_reply(
           m_connection,
@@ -523,10 +517,31 @@ bool CaptionWindowX11::StartSystemMoveResize(QPoint rootPointer, int edge) {
           nullptr)) {
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
     const int count = xcb_get_property_value_length(reply) / 4;
-    supported = std::find(atoms, atoms + count, moveResize) != atoms + count;
+    supported = std::find(atoms, atoms + count, atom) != atoms + count;
     std::free(reply);
   }
-  if (!supported) return false;
+  return supported;
+}
+
+void CaptionWindowX11::SendMoveResize(std::uint32_t direction, QPoint rootPointer) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = m_window;
+  event.type = Atom("_NET_WM_MOVERESIZE");
+  event.data.data32[0] = static_cast<std::uint32_t>(rootPointer.x());
+  event.data.data32[1] = static_cast<std::uint32_t>(rootPointer.y());
+  event.data.data32[2] = direction;
+  event.data.data32[3] = 1;  // the left button
+  event.data.data32[4] = 1;  // source: an application
+  xcb_send_event(m_connection, 0, m_root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(m_connection);
+}
+
+bool CaptionWindowX11::StartSystemMoveResize(QPoint rootPointer, int edge) {
+  if (m_connection == nullptr || !Supported(Atom("_NET_WM_MOVERESIZE"))) return false;
 
   // _NET_WM_MOVERESIZE directions.
   std::uint32_t direction = 8;  // move
@@ -538,21 +553,25 @@ bool CaptionWindowX11::StartSystemMoveResize(QPoint rootPointer, int edge) {
   // The pointer comes from the press event itself: Qt's cached window position may be
   // stale right after the window manager placed the window.
   xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = m_window;
-  event.type = moveResize;
-  event.data.data32[0] = static_cast<std::uint32_t>(rootPointer.x());
-  event.data.data32[1] = static_cast<std::uint32_t>(rootPointer.y());
-  event.data.data32[2] = direction;
-  event.data.data32[3] = 1;  // the left button
-  event.data.data32[4] = 1;  // source: an application
-  xcb_send_event(m_connection, 0, m_root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&event));
-  xcb_flush(m_connection);
+  SendMoveResize(direction, rootPointer);
   return true;
+}
+
+void CaptionWindowX11::CancelSystemMoveResize() {
+  if (m_connection == nullptr) return;
+  constexpr std::uint32_t kCancel = 11;  // _NET_WM_MOVERESIZE_CANCEL
+  SendMoveResize(kCancel, QPoint());
+}
+
+bool CaptionWindowX11::LeftButtonDown() const {
+  if (m_connection == nullptr) return false;
+  bool down = false;
+  if (auto* reply = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_window),
+                                            nullptr)) {
+    down = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+    std::free(reply);
+  }
+  return down;
 }
 
 QRect CaptionWindowX11::ServerGeometry() const {
@@ -569,6 +588,70 @@ QRect CaptionWindowX11::ServerGeometry() const {
     std::free(translated);
   }
   return rect;
+}
+
+bool CaptionWindowX11::Mapped() const {
+  bool mapped = false;
+  if (m_connection == nullptr) return mapped;
+  if (auto* attributes = xcb_get_window_attributes_reply(
+          m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr)) {
+    mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+  }
+  return mapped;
+}
+
+void CaptionWindowX11::Configure(const QRect& target, bool withSize) {
+  // Coordinates go as 32-bit two's complement; the server reads them as 16-bit signed.
+  std::uint32_t values[] = {static_cast<std::uint32_t>(target.x()),
+                            static_cast<std::uint32_t>(target.y()),
+                            static_cast<std::uint32_t>(target.width()),
+                            static_cast<std::uint32_t>(target.height())};
+  std::uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+  if (withSize) mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+  xcb_configure_window(m_connection, m_window, mask, values);
+  xcb_flush(m_connection);
+}
+
+QRect CaptionWindowX11::AwaitGeometry(const QRect& target, const QRect& before) const {
+  // A window manager answers a request in one or more steps, or not at all: the outcome is
+  // the target, or a changed geometry that has held for a while, or whatever stands when
+  // the wait ends.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPoll = std::chrono::milliseconds(2);
+  constexpr auto kSettled = std::chrono::milliseconds(60);
+  constexpr auto kLimit = std::chrono::milliseconds(1000);
+  const auto start = Clock::now();
+  QRect last = before;
+  auto lastChange = start;
+  for (;;) {
+    const QRect now = ServerGeometry();
+    const auto at = Clock::now();
+    if (now == target) return now;
+    if (now != last) {
+      last = now;
+      lastChange = at;
+    } else if (now != before && at - lastChange >= kSettled) {
+      return now;
+    }
+    if (at - start >= kLimit) return now;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
+  if (m_connection == nullptr) return target;
+  const QRect before = ServerGeometry();
+  if (before == target) return before;
+  Configure(target, true);
+  QRect outcome = AwaitGeometry(target, before);
+  // A window manager may push a window that grows past a screen edge back inside; a move
+  // alone is taken as asked, as a pager's move is, and puts it back where it belongs.
+  if (outcome.size() == target.size() && outcome.topLeft() != target.topLeft()) {
+    Configure(target, false);
+    outcome = AwaitGeometry(target, outcome);
+  }
+  return outcome;
 }
 
 bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -62,9 +62,18 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // started at `rootPointer` to the window manager (_NET_WM_MOVERESIZE). False when no
   // window manager supports it.
   bool StartSystemMoveResize(QPoint rootPointer, int edge);
+  // Withdraws a move or resize handed to the window manager that has not ended.
+  void CancelSystemMoveResize();
+  // Whether the left button is held, as the X server has it now.
+  bool LeftButtonDown() const;
 
   // Position of the window on the screen and its size, as the X server has them.
   QRect ServerGeometry() const;
+  // Whether the window is mapped (a window manager, if any, has shown it).
+  bool Mapped() const;
+  // Asks for `target` (root coordinates, client size) in one request and waits, bounded,
+  // for the X server's outcome, which it returns.
+  QRect RequestGeometry(const QRect& target);
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -72,6 +81,10 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   enum class Mode { Opaque, Alpha, Shaped };
 
   xcb_atom_t Atom(const char* name) const;
+  bool Supported(xcb_atom_t atom) const;
+  void SendMoveResize(std::uint32_t direction, QPoint rootPointer);
+  void Configure(const QRect& target, bool withSize);
+  QRect AwaitGeometry(const QRect& target, const QRect& before) const;
   bool CompositorRunning() const;
   void CheckCompositor();
   void UpdateMode();

@@ -13,12 +13,15 @@ void DrawTest::TearDown() {
   if (draw && draw->Running()) draw->Kill();
 }
 
-void DrawTest::Start(const std::string& keys, const std::string& number) {
+void DrawTest::Start(const std::string& keys, const std::string& number,
+                     const std::vector<std::string>& env) {
   section = "WINDOW" + number;
   ini = dir.Write("zentaline.ini", "[" + section + "]\nfontname=DejaVu Sans\nbackcolor=" +
                                        kBackSetting + "\nfontcolor=" + kTextSetting + "\n" +
                                        keys);
-  draw = Child::Start({bin("draw"), number}, {.env = {"ZENTALINE_INI=" + ini}});
+  std::vector<std::string> environment = env;
+  environment.push_back("ZENTALINE_INI=" + ini);
+  draw = Child::Start({bin("draw"), number}, {.env = environment});
   const std::string title = "Zentaline Draw (" + number + ")";
   std::vector<xcb_window_t> found;
   ASSERT_TRUE(WaitUntil([&] {
@@ -71,6 +74,24 @@ bool DrawTest::BoundingShaped() {
     std::free(reply);
   }
   return shaped;
+}
+
+WithoutMoveResizeSupport::WithoutMoveResizeSupport(XDesktop& x)
+    : m_x(x), m_saved(x.Property32(x.root(), "_NET_SUPPORTED")) {
+  std::vector<std::uint32_t> reduced = m_saved;
+  std::erase(reduced, m_x.Atom("_NET_WM_MOVERESIZE"));
+  Write(reduced);
+}
+
+WithoutMoveResizeSupport::~WithoutMoveResizeSupport() { Write(m_saved); }
+
+void WithoutMoveResizeSupport::Write(const std::vector<std::uint32_t>& atoms) {
+  xcb_change_property(m_x.connection(), XCB_PROP_MODE_REPLACE, m_x.root(),
+                      m_x.Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  // A round trip: the server has the change before anybody reads it.
+  std::free(xcb_get_input_focus_reply(m_x.connection(), xcb_get_input_focus(m_x.connection()),
+                                      nullptr));
 }
 
 std::optional<QRect> BoundingBox(const QImage& image, QRgb color) {

@@ -32,8 +32,10 @@ class DrawTest : public ::testing::Test {
   void TearDown() override;
 
   // Writes [WINDOW<number>] with the fixture's font and colours plus `keys` (lines of
-  // "key=value\n") and starts `draw <number>`; waits until its window is mapped.
-  void Start(const std::string& keys, const std::string& number = "0");
+  // "key=value\n") and starts `draw <number>` with `env` added to its environment; waits
+  // until its window is mapped.
+  void Start(const std::string& keys, const std::string& number = "0",
+             const std::vector<std::string>& env = {});
   // Sets a key of the window's section, as a user editing the file does.
   void Set(const std::string& key, const std::string& value);
   std::string Get(const std::string& key);
@@ -54,6 +56,21 @@ class DrawTest : public ::testing::Test {
   std::string section;
   std::optional<Child> draw;
   xcb_window_t window = 0;
+};
+
+// Hides _NET_WM_MOVERESIZE from the window manager's list of supported hints while it
+// lives, as a desktop without a window manager (or with one that cannot move) would.
+class WithoutMoveResizeSupport {
+ public:
+  explicit WithoutMoveResizeSupport(XDesktop& x);
+  ~WithoutMoveResizeSupport();
+  WithoutMoveResizeSupport(const WithoutMoveResizeSupport&) = delete;
+  WithoutMoveResizeSupport& operator=(const WithoutMoveResizeSupport&) = delete;
+
+ private:
+  void Write(const std::vector<std::uint32_t>& atoms);
+  XDesktop& m_x;
+  std::vector<std::uint32_t> m_saved;
 };
 
 // The bounding box of the pixels of exactly `color`; nothing when there is none.

@@ -122,31 +122,6 @@ TEST_F(DrawTest, extreme_settings_leave_the_window_running_and_closable) {
   }
 }
 
-// Hides _NET_WM_MOVERESIZE from the window manager's list of supported hints while it
-// lives, as a desktop without a window manager (or with one that cannot move) would.
-class WithoutMoveResizeSupport {
- public:
-  explicit WithoutMoveResizeSupport(XDesktop& x)
-      : m_x(x), m_saved(x.Property32(x.root(), "_NET_SUPPORTED")) {
-    std::vector<std::uint32_t> reduced = m_saved;
-    std::erase(reduced, m_x.Atom("_NET_WM_MOVERESIZE"));
-    Write(reduced);
-  }
-  ~WithoutMoveResizeSupport() { Write(m_saved); }
-
- private:
-  void Write(const std::vector<std::uint32_t>& atoms) {
-    xcb_change_property(m_x.connection(), XCB_PROP_MODE_REPLACE, m_x.root(),
-                        m_x.Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(atoms.size()), atoms.data());
-    // A round trip: the server has the change before anybody reads it.
-    std::free(xcb_get_input_focus_reply(m_x.connection(),
-                                        xcb_get_input_focus(m_x.connection()), nullptr));
-  }
-  XDesktop& m_x;
-  std::vector<std::uint32_t> m_saved;
-};
-
 TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
   auto drag = [&](int fromX, int fromY, int dx, int dy) {
     Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});

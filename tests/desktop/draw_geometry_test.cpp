@@ -1,0 +1,192 @@
+// The caption window keeps the place, size and look the user gave it: size changes that
+// rendering makes leave it where it stands (also past a screen edge), a reload during a
+// drag, a click that is no drag, and scale factors in the environment.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "draw_fixture.h"
+
+namespace zentaline::test {
+namespace {
+
+// Closes the window with code 1 and expects `saved` in its section.
+void ExpectSaved(DrawTest& t, const XDesktop::Rect& saved) {
+  t.Send({"1"});
+  ASSERT_EQ(t.WaitExit(), 0);
+  EXPECT_EQ(t.Get("left"), std::to_string(saved.x));
+  EXPECT_EQ(t.Get("top"), std::to_string(saved.y));
+  EXPECT_EQ(t.Get("width"), std::to_string(saved.width));
+  EXPECT_EQ(t.Get("height"), std::to_string(saved.height));
+}
+
+// Waits until the window's geometry satisfies `wanted` and has stayed so for a moment.
+bool Settles(DrawTest& t, const std::function<bool(const XDesktop::Rect&)>& wanted) {
+  return WaitUntil([&] {
+    const auto first = t.Geometry();
+    if (!first || !wanted(*first)) return false;
+    std::this_thread::sleep_for(300ms);
+    return t.Geometry() == first;
+  });
+}
+
+TEST_F(DrawTest, size_changes_of_rendering_keep_the_window_where_it_stands) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    // Done once the window is shown: moves by the user, edits, control codes.
+    std::function<void(DrawTest&)> act;
+    int left, top;                              // where the window must stand afterwards
+    std::function<bool(int width, int height)> size;  // the size it must have
+  };
+  const std::string lines = dir.File("lines.txt");
+  const Case cases[] = {
+      // A larger font makes the window taller, and only that: where it was put, or where
+      // the user moved it.
+      {"code 0", "fixedtext=Alpha\nleft=100\ntop=100\nwidth=400\nfontsize=12\n",
+       [](DrawTest& t) {
+         t.Set("fontsize", "20");
+         t.Send({"0"});
+       },
+       100, 100, [](int w, int h) { return w == 400 && h > 25; }},
+      {"code 0 after a move", "fixedtext=Alpha\nleft=100\ntop=100\nwidth=400\nfontsize=12\n",
+       [](DrawTest& t) {
+         Xdotool({"windowmove", std::to_string(t.window), "150", "170"});
+         ASSERT_TRUE(Settles(t, [](const XDesktop::Rect& r) { return r.x == 150; }));
+         t.Set("fontsize", "20");
+         t.Send({"0"});
+       },
+       150, 170, [](int w, int h) { return w == 400 && h > 25; }},
+      {"code 2", "fixedtext=Alpha\nleft=100\ntop=100\nwidth=400\nfontsize=12\n",
+       [](DrawTest& t) {
+         t.Set("fontsize", "20");
+         t.Send({"2"});
+       },
+       100, 100, [](int w, int h) { return w == 400 && h > 25; }},
+      // A vertical window that a reloaded text widens, with no message at all.
+      {"text reload widens",
+       "scrolldir=2\nleft=100\ntop=100\nwidth=40\nheight=200\nchginterval=1\nfilename=" +
+           lines + "\n",
+       [](DrawTest& t) { t.dir.Write("lines.txt", "A much wider line than before\n"); },
+       100, 100, [](int w, int h) { return w > 100 && h == 200; }},
+      // Growing past the right edge of the 1280-wide screen.
+      {"width past the edge", "fixedtext=Alpha\nscrolldir=3\nleft=600\ntop=100\nwidth=200\n"
+                              "height=300\n",
+       [](DrawTest& t) {
+         t.Set("width", "1000");
+         t.Send({"2"});
+       },
+       600, 100, [](int w, int h) { return w == 1000 && h == 300; }},
+      // Growing past the bottom edge of the 1024-high screen.
+      {"height past the edge", "fixedtext=Alpha\nleft=100\ntop=950\nwidth=400\nfontsize=12\n",
+       [](DrawTest& t) {
+         t.Set("fontsize", "100");
+         t.Send({"0"});
+       },
+       100, 950, [](int, int h) { return h > 100; }},
+  };
+  for (const bool compositor : {false, true}) {
+    std::optional<Child> xcompmgr;
+    if (compositor) xcompmgr = Child::Start({"xcompmgr"});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (compositor ? ", compositor" : ""));
+      dir.Write("lines.txt", "A\n");
+      Start(c.keys);
+      c.act(*this);
+
+      EXPECT_TRUE(Settles(*this, [&](const XDesktop::Rect& r) { return c.size(r.width, r.height); }))
+          << Geometry()->width << "x" << Geometry()->height;
+      const XDesktop::Rect now = *Geometry();
+      EXPECT_EQ(now.x, c.left);
+      EXPECT_EQ(now.y, c.top);
+      ExpectSaved(*this, now);
+    }
+    if (xcompmgr) xcompmgr->Signal(SIGTERM);
+  }
+}
+
+TEST_F(DrawTest, code_0_during_a_drag_follows_the_pointer_and_takes_the_new_height) {
+  // The height the window gets at font size 20, from a reload outside any drag.
+  Start("fixedtext=Alpha\nleft=300\ntop=300\nwidth=400\nfontsize=20\n");
+  const int height20 = Geometry()->height;
+  const int height12 = [&] {
+    Set("fontsize", "12");
+    Send({"0"});
+    EXPECT_TRUE(Settles(*this, [&](const XDesktop::Rect& r) { return r.height < height20; }));
+    return Geometry()->height;
+  }();
+  draw->Kill();
+
+  for (const bool windowManagerMoves : {true, false}) {
+    SCOPED_TRACE(windowManagerMoves ? "moved by the window manager" : "moved by the window");
+    std::optional<WithoutMoveResizeSupport> without;
+    if (!windowManagerMoves) without.emplace(x);
+    Start("fixedtext=Alpha\nleft=300\ntop=300\nwidth=400\nfontsize=12\n");
+    ASSERT_EQ(Geometry(), (XDesktop::Rect{300, 300, 400, height12}));
+
+    Xdotool({"mousemove", "500", "305"});
+    Xdotool({"mousedown", "1"});
+    Xdotool({"mousemove", "515", "315"});
+    Xdotool({"mousemove", "530", "325"});
+    EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.x == 330 && r.y == 320; }));
+
+    Set("fontsize", "20");
+    Send({"0"});
+    // However the reload lands, the window stays under the pointer.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Geometry()->x, 330);
+    EXPECT_EQ(Geometry()->y, 320);
+
+    Xdotool({"mousemove", "545", "335"});
+    Xdotool({"mousemove", "560", "345"});
+    EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.x == 360 && r.y == 340; }))
+        << Geometry()->x << "," << Geometry()->y;
+    Xdotool({"mouseup", "1"});
+
+    const XDesktop::Rect expected{360, 340, 400, height20};
+    EXPECT_TRUE(Settles(*this, [&](const XDesktop::Rect& r) { return r == expected; }))
+        << Geometry()->x << "," << Geometry()->y << " " << Geometry()->width << "x"
+        << Geometry()->height;
+    ExpectSaved(*this, expected);
+  }
+}
+
+TEST_F(DrawTest, click_without_motion_neither_moves_nor_resizes) {
+  struct Case {
+    const char* name;
+    int atX;  // in the window
+  };
+  const Case cases[] = {{"inside", 100}, {"at the left edge", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("fixedtext=Alpha\nscrolldir=2\nleft=300\ntop=300\nwidth=400\nheight=100\n");
+    const XDesktop::Rect before = *Geometry();
+    // Press and release in one go, as a tap or a synthetic click sends them.
+    Xdotool({"mousemove", std::to_string(300 + c.atX), "350", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"mousemove", "600", "500"});
+    Xdotool({"mousemove", "650", "550"});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Geometry(), before);
+    ExpectSaved(*this, before);
+  }
+}
+
+TEST_F(DrawTest, scale_factors_in_the_environment_leave_settings_in_screen_pixels) {
+  const char* variables[] = {"QT_SCALE_FACTOR=2", "QT_SCREEN_SCALE_FACTORS=2"};
+  for (const char* variable : variables) {
+    SCOPED_TRACE(variable);
+    Start("fixedtext=Alpha\nscrolldir=2\nleft=80\ntop=160\nwidth=900\nheight=60\nmovepix=1\n",
+          "0", {variable});
+    const XDesktop::Rect configured{80, 160, 900, 60};
+    EXPECT_EQ(Geometry(), configured);
+    ExpectSaved(*this, configured);
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::test
