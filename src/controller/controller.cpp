@@ -4,6 +4,7 @@
 
 #include "app_icon.h"
 #include "application.h"
+#include "japanese_ui.h"
 #include "main.h"
 #include "termination_signals.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   zentaline::platform::Application application(argc, argv, QStringLiteral("Zentaline Controller"));
   application.setQuitOnLastWindowClosed(false);
   try {
+    zentaline::controller::InstallJapaneseUi();
     application.setWindowIcon(zentaline::controller::ProgramIcon());
     zentaline::controller::TFM_Main main;
     QObject::connect(&main, &zentaline::controller::TFM_Main::Closed, &application,

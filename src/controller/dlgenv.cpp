@@ -13,6 +13,7 @@
 #include <qdrawutil.h>
 
 #include "settings.h"
+#include "fixed_dialog.h"
 #include "font_substitution.h"
 #include "text_decode.h"
 #include "value_parse.h"
@@ -78,8 +79,7 @@ void ColorReview::paintEvent(QPaintEvent*) {
 
 TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
                        QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, kFixedDialogFlags),
       m_windowNo(windowNo),
       m_sectionName(settings::WindowSection(std::to_string(windowNo))),
       m_iniFile(iniFile),
@@ -90,6 +90,7 @@ TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
   setAttribute(Qt::WA_DeleteOnClose);
   // The controller lives in the tray: closing its last dialog must not end it.
   setAttribute(Qt::WA_QuitOnClose, false);
+  KeepUnminimized(this);
   setWindowTitle(Caption(windowNo));
   platform::InstallFontSubstitutions();
   QFont uiFont(QStringLiteral("MS UI Gothic"));
@@ -261,9 +262,7 @@ void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
   } else {
     dialog = new TFM_DlgEnv(n, iniFile, watcher);
   }
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
+  ShowInFront(dialog);
 }
 
 }  // namespace zentaline::controller

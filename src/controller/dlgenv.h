@@ -94,8 +94,8 @@ class TFM_DlgEnv : public QDialog {
 };
 
 // The click handler of a window's tray-menu entry: reloads the open dialog for window n,
-// or creates it; then shows it, or only brings it to the front when it is visible. A load
-// error of an open dialog leaves it where it is (not brought to the front).
+// or creates it; then shows it, restored when it was minimised, raised and activated. A
+// load error of an open dialog leaves it where it is (not brought to the front).
 void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
                         WatcherControl& watcher);
 
