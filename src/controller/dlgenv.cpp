@@ -12,7 +12,11 @@
 #include <QShowEvent>
 #include <qdrawutil.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "settings.h"
+#include "face_encoding.h"
 #include "fixed_dialog.h"
 #include "font_substitution.h"
 #include "text_decode.h"
@@ -170,6 +174,7 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   // Face and size are shown as soon as they are read, so that what the dialog shows is
   // what an apply writes, also when a malformed font colour ends the load below.
   m_editFont.name = settings::Read(m_iniFile, m_sectionName, keys::fontname);
+  m_faceChosen = false;
   ShowFontName();
   const bool bold = settings::Read(m_iniFile, m_sectionName, keys::fontstylebold) == 1;
   const bool italic = settings::Read(m_iniFile, m_sectionName, keys::fontstyleitalic) == 1;
@@ -214,6 +219,7 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   const FontSpec chosen = chooser->Chosen();
   delete chooser;
   if (result != QDialog::Accepted) return;
+  if (chosen.name != m_editFont.name) m_faceChosen = true;
   m_editFont = chosen;
   ShowFontName();
   ShowFontSize();
@@ -222,6 +228,12 @@ void TFM_DlgEnv::BT_FontChangeClick() {
 
 void TFM_DlgEnv::BT_SaveClick() {
   m_watcher.DisableWatcher();
+  if (m_faceChosen) {
+    std::ifstream file(m_iniFile.Path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    m_editFont.name = FaceNameBytes(platform::DecodeText(m_editFont.name), bytes);
+    m_faceChosen = false;
+  }
   try {
     const std::string& section = m_sectionName;
     m_iniFile.WriteString(section, keys::backcolor.name, FormatColor(m_backColor));
