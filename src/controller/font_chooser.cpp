@@ -93,8 +93,9 @@ std::vector<std::pair<QString, QString>> FaceList(const QString& givenFace) {
 
   QCollator order{QLocale(QLocale::Japanese, QLocale::Japan)};
   order.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(faces.begin(), faces.end(),
-                   [&](const auto& a, const auto& b) { return order.compare(a.first, b.first) < 0; });
+  std::stable_sort(faces.begin(), faces.end(), [&](const auto& a, const auto& b) {
+    return order.compare(a.first, b.first) < 0;
+  });
   return faces;
 }
 
@@ -134,8 +135,8 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
   m_sizeEdit->setObjectName("sizeEdit");
   // Digits only; a size out of range is refused with a message when the chooser is
   // confirmed, not by keys that silently do nothing.
-  m_sizeEdit->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_sizeEdit));
+  m_sizeEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_sizeEdit));
   m_sizeList = new QListWidget(this);
   m_sizeList->setObjectName("sizeList");
 

@@ -204,9 +204,10 @@ TEST(font_chooser, lists_japanese_names_and_the_windows_faces_in_one_sorted_list
   // The Windows faces that caption windows map, once each, among the other M names.
   for (const char* name : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝", "MS UI Gothic"}) {
     SCOPED_TRACE(name);
+    const qsizetype at = names.indexOf(QString::fromUtf8(name));
     EXPECT_EQ(names.count(QString::fromUtf8(name)), 1);
-    EXPECT_LT(names.indexOf(QStringLiteral("DejaVu Sans")), names.indexOf(QString::fromUtf8(name)));
-    EXPECT_GT(names.indexOf(QStringLiteral("Noto Sans CJK JP")), names.indexOf(QString::fromUtf8(name)));
+    EXPECT_LT(names.indexOf(QStringLiteral("DejaVu Sans")), at);
+    EXPECT_GT(names.indexOf(QStringLiteral("Noto Sans CJK JP")), at);
   }
   EXPECT_EQ(current(chooser), "ＭＳ Ｐゴシック");
 
@@ -214,8 +215,9 @@ TEST(font_chooser, lists_japanese_names_and_the_windows_faces_in_one_sorted_list
   // listed family is not listed twice and comes back as it was given.
   FontChooser missing(FontSpec{"Kana Missing", 12, 0, 0});
   const QStringList withMissing = faces(missing);
-  EXPECT_LT(withMissing.indexOf(QStringLiteral("IPA明朝")), withMissing.indexOf(QStringLiteral("Kana Missing")));
-  EXPECT_GT(withMissing.indexOf(QString::fromUtf8("ＭＳ 明朝")), withMissing.indexOf(QStringLiteral("Kana Missing")));
+  const qsizetype at = withMissing.indexOf(QStringLiteral("Kana Missing"));
+  EXPECT_LT(withMissing.indexOf(QString::fromUtf8("IPA明朝")), at);
+  EXPECT_GT(withMissing.indexOf(QString::fromUtf8("ＭＳ 明朝")), at);
   EXPECT_EQ(current(missing), "Kana Missing");
   FontChooser latin(FontSpec{"IPAGothic", 12, 0, 0});
   EXPECT_EQ(faces(latin).size(), names.size());
