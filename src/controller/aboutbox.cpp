@@ -22,8 +22,8 @@ QLabel* AddLabel(QWidget* parent, int left, int top, const QString& text) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
-  KeepUnminimized(this);
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, platform::kFixedDialogFlags) {
+  platform::KeepUnminimized(this);
   setWindowTitle(QStringLiteral("バージョン情報"));
   setModal(true);
   QFont uiFont(QStringLiteral("Tahoma"));

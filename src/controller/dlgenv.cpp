@@ -83,7 +83,7 @@ void ColorReview::paintEvent(QPaintEvent*) {
 
 TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
                        QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags),
+    : QDialog(parent, platform::kFixedDialogFlags),
       m_windowNo(windowNo),
       m_sectionName(settings::WindowSection(std::to_string(windowNo))),
       m_iniFile(iniFile),
@@ -94,7 +94,7 @@ TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
   setAttribute(Qt::WA_DeleteOnClose);
   // The controller lives in the tray: closing its last dialog must not end it.
   setAttribute(Qt::WA_QuitOnClose, false);
-  KeepUnminimized(this);
+  platform::KeepUnminimized(this);
   setWindowTitle(Caption(windowNo));
   platform::InstallFontSubstitutions();
   QFont uiFont(QStringLiteral("MS UI Gothic"));
@@ -202,6 +202,7 @@ void TFM_DlgEnv::BT_BackColorChangeClick() {
   // chooser goes with it and nothing below touches either.
   QPointer<QColorDialog> chooser = new QColorDialog(m_colorDialogColor, this);
   chooser->setWindowTitle(QStringLiteral("色の設定"));
+  platform::KeepUnminimized(chooser);
   const int result = chooser->exec();
   if (!chooser) return;
   const QColor chosen = chooser->selectedColor();
@@ -274,7 +275,7 @@ void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
   } else {
     dialog = new TFM_DlgEnv(n, iniFile, watcher);
   }
-  ShowInFront(dialog);
+  platform::ShowInFront(dialog);
 }
 
 }  // namespace zentaline::controller

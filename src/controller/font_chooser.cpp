@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixed_dialog.h"
 #include "font_names.h"
 #include "font_substitution.h"
 #include "text_decode.h"
@@ -118,7 +119,8 @@ std::uint32_t ColorValueOf(const QColor& color) {
 }
 
 FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
-    : QDialog(parent), m_given(font) {
+    : QDialog(parent, platform::kFixedDialogFlags), m_given(font) {
+  platform::KeepUnminimized(this);
   setWindowTitle(QStringLiteral("フォント"));
   if (parent) setFont(parent->font());
 
@@ -355,6 +357,7 @@ void FontChooser::ColorActivated(int index) {
     QPointer<QColorDialog> dialog =
         new QColorDialog(PaintColor(m_color->itemData(m_lastColorIndex).toUInt()), this);
     dialog->setWindowTitle(QStringLiteral("色の設定"));
+    platform::KeepUnminimized(dialog);
     const int result = dialog->exec();
     if (!dialog) return;
     const QColor chosen = dialog->selectedColor();

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include "fixed_dialog.h"
 #include "text_decode.h"
 
 #include <exception>
@@ -32,6 +33,7 @@ QString ErrorText(std::string_view message) {
 
 void ShowError(const QString& title, std::string_view message) {
   QMessageBox box(QMessageBox::Critical, title, ErrorText(message), QMessageBox::Ok);
+  KeepUnminimized(&box);
   // A box sizes itself to its text alone, and the window manager cuts a title wider than
   // the frame. The title bar's font is the window manager's own: the box's font in bold
   // stands in for it, with room for the frame's icon and buttons.

@@ -276,6 +276,25 @@ TEST(controller_desktop, fixed_dialogs_do_not_stay_minimised) {
     x.Close(dialog[0]);
     EXPECT_TRUE(WaitUntil([&] { return x.FindWindows(title).empty(); }));
   }
+  // Nor does a modal chooser of the settings dialog.
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "0"});
+  std::vector<xcb_window_t> dialog, chooser;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (dialog = x.FindWindows("ウィンドウ(0)の設定")).size() == 1; }));
+  const auto rect = x.Geometry(dialog[0]);
+  ASSERT_TRUE(rect);
+  // The centre of the back colour's "変更" button.
+  Xdotool({"mousemove", std::to_string(rect->x + 8 + 74 + 33), std::to_string(rect->y + 8 + 14 + 12),
+           "click", "1"});
+  ASSERT_TRUE(WaitUntil([&] { return (chooser = x.FindWindows("色の設定")).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return shown(chooser[0]); }));
+  Xdotool({"windowminimize", std::to_string(chooser[0])});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitUntil([&] { return shown(chooser[0]); }));
+  Xdotool({"windowactivate", "--sync", std::to_string(chooser[0]), "key", "Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
+  x.Close(dialog[0]);
   // The tray menu still answers.
   OpenTrayMenu(x, controller.pid());
   Xdotool({"key", "x"});

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace zentaline::controller {
+namespace zentaline::platform {
 namespace {
 
 class UnminimizeFilter : public QObject {
@@ -32,4 +32,4 @@ void ShowInFront(QWidget* dialog) {
   dialog->activateWindow();
 }
 
-}  // namespace zentaline::controller
+}  // namespace zentaline::platform
