@@ -109,7 +109,6 @@ ResolvedCommand ResolveCommand(std::string_view commandLine, const std::string& 
     }
     if (end == std::string_view::npos) break;
   }
-  command.program.clear();
   return command;
 }
 
