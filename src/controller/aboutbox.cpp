@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app_icon.h"
+#include "fixed_dialog.h"
 
 namespace zentaline::controller {
 namespace {
@@ -21,7 +22,8 @@ QLabel* AddLabel(QWidget* parent, int left, int top, const QString& text) {
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, platform::kFixedDialogFlags) {
+  platform::KeepUnminimized(this);
   setWindowTitle(QStringLiteral("バージョン情報"));
   setModal(true);
   QFont uiFont(QStringLiteral("Tahoma"));

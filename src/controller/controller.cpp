@@ -12,6 +12,7 @@
 
 #include "app_icon.h"
 #include "application.h"
+#include "japanese_ui.h"
 #include "main.h"
 #include "settings_path.h"
 #include "termination_signals.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Zentaline"));
   application.setQuitOnLastWindowClosed(false);
   try {
+    zentaline::controller::InstallJapaneseUi();
     application.setWindowIcon(zentaline::controller::ProgramIcon());
     zentaline::controller::TFM_Main main(iniPath);
     QObject::connect(&main, &zentaline::controller::TFM_Main::Closed, &application,

@@ -12,7 +12,12 @@
 #include <QShowEvent>
 #include <qdrawutil.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "settings.h"
+#include "face_encoding.h"
+#include "fixed_dialog.h"
 #include "font_substitution.h"
 #include "text_decode.h"
 #include "value_parse.h"
@@ -78,8 +83,7 @@ void ColorReview::paintEvent(QPaintEvent*) {
 
 TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
                        QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, platform::kFixedDialogFlags),
       m_windowNo(windowNo),
       m_sectionName(settings::WindowSection(std::to_string(windowNo))),
       m_iniFile(iniFile),
@@ -90,6 +94,7 @@ TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher,
   setAttribute(Qt::WA_DeleteOnClose);
   // The controller lives in the tray: closing its last dialog must not end it.
   setAttribute(Qt::WA_QuitOnClose, false);
+  platform::KeepUnminimized(this);
   setWindowTitle(Caption(windowNo));
   platform::InstallFontSubstitutions();
   QFont uiFont(QStringLiteral("MS UI Gothic"));
@@ -169,6 +174,7 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   // Face and size are shown as soon as they are read, so that what the dialog shows is
   // what an apply writes, also when a malformed font colour ends the load below.
   m_editFont.name = settings::Read(m_iniFile, m_sectionName, keys::fontname);
+  m_faceChosen = false;
   ShowFontName();
   const bool bold = settings::Read(m_iniFile, m_sectionName, keys::fontstylebold) == 1;
   const bool italic = settings::Read(m_iniFile, m_sectionName, keys::fontstyleitalic) == 1;
@@ -196,6 +202,7 @@ void TFM_DlgEnv::BT_BackColorChangeClick() {
   // chooser goes with it and nothing below touches either.
   QPointer<QColorDialog> chooser = new QColorDialog(m_colorDialogColor, this);
   chooser->setWindowTitle(QStringLiteral("色の設定"));
+  platform::KeepUnminimized(chooser);
   const int result = chooser->exec();
   if (!chooser) return;
   const QColor chosen = chooser->selectedColor();
@@ -213,6 +220,7 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   const FontSpec chosen = chooser->Chosen();
   delete chooser;
   if (result != QDialog::Accepted) return;
+  if (chosen.name != m_editFont.name) m_faceChosen = true;
   m_editFont = chosen;
   ShowFontName();
   ShowFontSize();
@@ -221,6 +229,12 @@ void TFM_DlgEnv::BT_FontChangeClick() {
 
 void TFM_DlgEnv::BT_SaveClick() {
   m_watcher.DisableWatcher();
+  if (m_faceChosen) {
+    std::ifstream file(m_iniFile.Path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    m_editFont.name = FaceNameBytes(platform::DecodeText(m_editFont.name), bytes);
+    m_faceChosen = false;
+  }
   try {
     const std::string& section = m_sectionName;
     m_iniFile.WriteString(section, keys::backcolor.name, FormatColor(m_backColor));
@@ -261,9 +275,7 @@ void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
   } else {
     dialog = new TFM_DlgEnv(n, iniFile, watcher);
   }
-  dialog->show();
-  dialog->raise();
-  dialog->activateWindow();
+  platform::ShowInFront(dialog);
 }
 
 }  // namespace zentaline::controller

@@ -75,6 +75,9 @@ class TFM_DlgEnv : public QDialog {
   std::uint32_t m_backColor;
   // The font chooser's font: as loaded or as last confirmed in the chooser.
   FontSpec m_editFont;
+  // The face was chosen in the font chooser since the load: an apply writes it in the
+  // file's own encoding. A loaded face is written back as the bytes it was read as.
+  bool m_faceChosen = false;
   // The colour chooser opens on this: black at first, then the colour last confirmed.
   QColor m_colorDialogColor = Qt::black;
 
@@ -94,8 +97,8 @@ class TFM_DlgEnv : public QDialog {
 };
 
 // The click handler of a window's tray-menu entry: reloads the open dialog for window n,
-// or creates it; then shows it, or only brings it to the front when it is visible. A load
-// error of an open dialog leaves it where it is (not brought to the front).
+// or creates it; then shows it, restored when it was minimised, raised and activated. A
+// load error of an open dialog leaves it where it is (not brought to the front).
 void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
                         WatcherControl& watcher);
 

@@ -1,12 +1,12 @@
 #include "font_chooser.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,10 +14,17 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
+#include "fixed_dialog.h"
+#include "font_names.h"
+#include "font_substitution.h"
 #include "text_decode.h"
 
 namespace zentaline::controller {
@@ -51,6 +58,48 @@ constexpr std::array<std::pair<const char*, std::uint8_t>, 4> kStyles{{
 
 constexpr std::array<int, 16> kSizes{8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 
+// A face list item's other name: the name Qt lists an installed family under when the
+// item shows its Japanese name; a user may type either.
+constexpr int kOtherNameRole = Qt::UserRole;
+
+// The faces the chooser offers, each with its other name (or empty), sorted as a Japanese
+// user expects (a full-width "ＭＳ" among the "MS" names, case ignored): the installed
+// families under their Japanese names where they have one, the Windows faces that the
+// caption window maps to installed ones, and the given face wherever it sorts.
+std::vector<std::pair<QString, QString>> FaceList(const QString& givenFace) {
+  const QHash<QString, QString> japanese = platform::JapaneseFamilyNames();
+  std::vector<std::pair<QString, QString>> faces;
+  QStringList seen;
+  const auto add = [&](const QString& face, const QString& otherName) {
+    if (face.isEmpty() || seen.contains(face, Qt::CaseInsensitive)) return;
+    seen.append(face);
+    faces.emplace_back(face, otherName);
+  };
+  for (QString family : QFontDatabase::families()) {
+    // A family that several foundries provide is listed once, under its plain name.
+    const qsizetype foundry = family.indexOf(QStringLiteral(" ["));
+    if (foundry > 0 && family.endsWith(QLatin1Char(']'))) family.truncate(foundry);
+    const auto name = japanese.constFind(family);
+    if (name == japanese.constEnd()) {
+      add(family, QString());
+    } else {
+      add(*name, family);
+    }
+  }
+  for (const QString& face : platform::WindowsFaces()) add(face, QString());
+  const bool givenListed = std::any_of(faces.begin(), faces.end(), [&](const auto& entry) {
+    return entry.second.compare(givenFace, Qt::CaseInsensitive) == 0;
+  });
+  if (!givenListed) add(givenFace, QString());
+
+  QCollator order{QLocale(QLocale::Japanese, QLocale::Japan)};
+  order.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(faces.begin(), faces.end(), [&](const auto& a, const auto& b) {
+    return order.compare(a.first, b.first) < 0;
+  });
+  return faces;
+}
+
 QIcon Swatch(std::uint32_t colorValue) {
   QPixmap pixmap(24, 12);
   pixmap.fill(PaintColor(colorValue));
@@ -70,7 +119,8 @@ std::uint32_t ColorValueOf(const QColor& color) {
 }
 
 FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
-    : QDialog(parent), m_given(font) {
+    : QDialog(parent, platform::kFixedDialogFlags), m_given(font) {
+  platform::KeepUnminimized(this);
   setWindowTitle(QStringLiteral("フォント"));
   if (parent) setFont(parent->font());
 
@@ -85,7 +135,10 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
   m_styleList->setObjectName("styleList");
   m_sizeEdit = new QLineEdit(this);
   m_sizeEdit->setObjectName("sizeEdit");
-  m_sizeEdit->setValidator(new QIntValidator(0, kMaxSize, m_sizeEdit));
+  // Digits only; a size out of range is refused with a message when the chooser is
+  // confirmed, not by keys that silently do nothing.
+  m_sizeEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_sizeEdit));
   m_sizeList = new QListWidget(this);
   m_sizeList->setObjectName("sizeList");
 
@@ -96,20 +149,11 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
   auto* sizeLabel = new QLabel(QStringLiteral("サイズ(&S):"), this);
   sizeLabel->setBuddy(m_sizeEdit);
 
-  // A family that several foundries provide is listed once, under its plain name.
-  QStringList families;
-  for (QString family : QFontDatabase::families()) {
-    const qsizetype foundry = family.indexOf(QStringLiteral(" ["));
-    if (foundry > 0 && family.endsWith(QLatin1Char(']'))) family.truncate(foundry);
-    families.append(family);
-  }
-  families.removeDuplicates();
   const QString givenFace = platform::DecodeText(font.name);
-  if (!givenFace.isEmpty() && !families.contains(givenFace, Qt::CaseInsensitive)) {
-    families.append(givenFace);
+  for (const auto& [face, otherName] : FaceList(givenFace)) {
+    auto* item = new QListWidgetItem(face, m_faceList);
+    item->setData(kOtherNameRole, otherName);
   }
-  families.sort(Qt::CaseInsensitive);
-  m_faceList->addItems(families);
   for (const auto& [name, bits] : kStyles) m_styleList->addItem(QString::fromUtf8(name));
   for (int size : kSizes) m_sizeList->addItem(QString::number(size));
 
@@ -213,15 +257,30 @@ FontChooser::FontChooser(const FontSpec& font, QWidget* parent)
 }
 
 QString FontChooser::ListedFace() const {
-  const auto found = m_faceList->findItems(m_faceEdit->text().trimmed(), Qt::MatchFixedString);
-  return found.isEmpty() ? QString() : found.first()->text();
+  const QListWidgetItem* item = FaceItem(m_faceEdit->text().trimmed());
+  return item ? item->text() : QString();
+}
+
+QListWidgetItem* FontChooser::FaceItem(const QString& face) const {
+  if (face.isEmpty()) return nullptr;
+  for (int row = 0; row < m_faceList->count(); ++row) {
+    QListWidgetItem* item = m_faceList->item(row);
+    if (item->text().compare(face, Qt::CaseInsensitive) == 0 ||
+        item->data(kOtherNameRole).toString().compare(face, Qt::CaseInsensitive) == 0)
+      return item;
+  }
+  return nullptr;
 }
 
 FontSpec FontChooser::Chosen() const {
   FontSpec font;
   QString face = ListedFace();
   if (face.isEmpty()) face = m_faceEdit->text().trimmed();
-  font.name = face == platform::DecodeText(m_given.name) ? m_given.name : face.toStdString();
+  const QString givenFace = platform::DecodeText(m_given.name);
+  // The face it opened on, under either of its names, keeps its bytes.
+  const QListWidgetItem* givenItem = FaceItem(givenFace);
+  const bool unchanged = face == givenFace || (givenItem && givenItem == FaceItem(face));
+  font.name = unchanged ? m_given.name : face.toStdString();
   bool ok = false;
   const int size = m_sizeEdit->text().toInt(&ok);
   font.size = ok ? size : m_given.size;
@@ -266,11 +325,8 @@ void FontChooser::showEvent(QShowEvent* event) {
 }
 
 void FontChooser::SelectFace(const QString& face) {
-  QListWidgetItem* match = nullptr;
-  const auto exact = m_faceList->findItems(face, Qt::MatchFixedString);
-  if (!exact.isEmpty()) {
-    match = exact.first();
-  } else if (!face.isEmpty()) {
+  QListWidgetItem* match = FaceItem(face);
+  if (!match && !face.isEmpty()) {
     const auto prefix = m_faceList->findItems(face, Qt::MatchStartsWith);
     if (!prefix.isEmpty()) match = prefix.first();
   }
@@ -301,6 +357,7 @@ void FontChooser::ColorActivated(int index) {
     QPointer<QColorDialog> dialog =
         new QColorDialog(PaintColor(m_color->itemData(m_lastColorIndex).toUInt()), this);
     dialog->setWindowTitle(QStringLiteral("色の設定"));
+    platform::KeepUnminimized(dialog);
     const int result = dialog->exec();
     if (!dialog) return;
     const QColor chosen = dialog->selectedColor();

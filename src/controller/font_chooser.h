@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 namespace zentaline::controller {
 
@@ -43,6 +44,8 @@ class FontChooser : public QDialog {
  private:
   // The list's spelling of the face in the edit (matched in any case); empty when unlisted.
   QString ListedFace() const;
+  // The list's item of `face` under either of its names (any case); null when unlisted.
+  QListWidgetItem* FaceItem(const QString& face) const;
   void SelectFace(const QString& face);
   void SelectSize(const QString& size);
   void ColorActivated(int index);

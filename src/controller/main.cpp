@@ -68,6 +68,9 @@ void TFM_Main::FormCreate() {
   const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
   for (const auto& entry : ProcessList->Entries()) WatchForEnd(*entry.second);
 
+  // The menu keeps every separator of its layout, also the one that leads it when no
+  // window entry stands above it.
+  POP_Main.setSeparatorsCollapsible(false);
   for (const MenuItem& item : MainMenuLayout(started)) {
     switch (item.kind) {
       case MenuItem::Separator:

@@ -1,7 +1,11 @@
 #include "application.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
+#include "fixed_dialog.h"
 #include "text_decode.h"
 
 #include <exception>
@@ -29,6 +33,18 @@ QString ErrorText(std::string_view message) {
 
 void ShowError(const QString& title, std::string_view message) {
   QMessageBox box(QMessageBox::Critical, title, ErrorText(message), QMessageBox::Ok);
+  KeepUnminimized(&box);
+  // A box sizes itself to its text alone, and the window manager cuts a title wider than
+  // the frame. The title bar's font is the window manager's own: the box's font in bold
+  // stands in for it, with room for the frame's icon and buttons.
+  constexpr int kTitleBarRoom = 140;
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
 }
 

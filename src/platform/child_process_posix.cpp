@@ -78,12 +78,46 @@ std::string OwnDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+ResolvedCommand ResolveCommand(std::string_view commandLine, const std::string& ownDirectory) {
+  ResolvedCommand command;
+  command.argv = SplitCommandLine(commandLine);
+  if (command.argv.empty()) return command;
+  command.program = FindProgram(command.argv.front(), ownDirectory);
+  if (!command.program.empty()) return command;
+
+  // A path with blanks whose quotes were lost (the settings reader removes one enclosing
+  // pair): the longer prefixes up to each blank are tried in turn, as Windows does for an
+  // unquoted program path. A quote ends the search; what it groups is not a path.
+  const std::size_t start = commandLine.find_first_not_of(" \t");
+  std::size_t end = start;
+  while (true) {
+    end = commandLine.find_first_of(" \t", end);
+    if (end == std::string_view::npos) break;
+    end = commandLine.find_first_not_of(" \t", end);
+    if (end == std::string_view::npos) break;
+    end = commandLine.find_first_of(" \t", end);
+    const std::string_view prefix =
+        commandLine.substr(start, end == std::string_view::npos ? end : end - start);
+    if (prefix.find('"') != std::string_view::npos) break;
+    std::string program = FindProgram(std::string(prefix), ownDirectory);
+    if (!program.empty()) {
+      command.program = std::move(program);
+      command.argv =
+          SplitCommandLine(end == std::string_view::npos ? "" : commandLine.substr(end));
+      command.argv.insert(command.argv.begin(), std::string(prefix));
+      return command;
+    }
+    if (end == std::string_view::npos) break;
+  }
+  return command;
+}
+
 int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
                   StartedChild& child) {
-  std::vector<std::string> words = SplitCommandLine(commandLine);
-  if (words.empty()) return ENOENT;
-  const std::string program = FindProgram(words.front(), ownDirectory);
-  if (program.empty()) return ENOENT;
+  ResolvedCommand command = ResolveCommand(commandLine, ownDirectory);
+  if (command.program.empty()) return ENOENT;
+  std::vector<std::string>& words = command.argv;
+  const std::string& program = command.program;
 
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

@@ -17,6 +17,18 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // directory of $PATH. Only an executable regular file counts. Empty when none is found.
 std::string FindProgram(const std::string& word, const std::string& ownDirectory);
 
+// The program a command line starts and its argument vector. The first word names the
+// program (FindProgram). When it names none and the line's start is not quoted, the
+// longer prefixes of the line up to each blank are tried in turn, and the first that
+// names a program is taken as one word ("/dir with space/rec.sh 0" starts
+// "/dir with space/rec.sh" with the argument "0"). `program` is empty when nothing names
+// a program.
+struct ResolvedCommand {
+  std::string program;
+  std::vector<std::string> argv;
+};
+ResolvedCommand ResolveCommand(std::string_view commandLine, const std::string& ownDirectory);
+
 // The directory of the running executable.
 std::string OwnDirectory();
 

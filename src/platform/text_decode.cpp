@@ -49,7 +49,41 @@ std::string Cp932ToUtf8(std::string_view bytes) {
   return out;
 }
 
+// Converts all of `bytes` with `cd`; nothing at the first byte it cannot convert.
+std::optional<std::string> ConvertStrictly(iconv_t cd, std::string_view bytes) {
+  std::string out;
+  std::string chunk(4 * bytes.size() + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());  // iconv's interface is not const-correct
+  std::size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    char* outPtr = chunk.data();
+    std::size_t outLeft = chunk.size();
+    const std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    out.append(chunk.data(), chunk.size() - outLeft);
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<std::string> ConvertStrictly(const char* to, const char* from,
+                                           std::string_view bytes) {
+  iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::optional<std::string> out = ConvertStrictly(cd, bytes);
+  ::iconv_close(cd);
+  return out;
+}
+
 }  // namespace
+
+bool IsValidCp932(std::string_view bytes) {
+  return ConvertStrictly("UTF-8", "CP932", bytes).has_value();
+}
+
+std::optional<std::string> EncodeCp932(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return ConvertStrictly("CP932", "UTF-8", std::string_view(utf8.constData(), utf8.size()));
+}
 
 bool IsValidUtf8(std::string_view bytes) {
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

@@ -205,6 +205,50 @@ TEST_F(dlgenv, apply_writes_back_unchanged_values_as_loaded) {
             "fontstyleunderline=0\nfontstylestrikeout=0\nstayontop=0\n");
 }
 
+TEST_F(dlgenv, a_chosen_face_is_written_in_the_encoding_the_file_already_uses) {
+  struct Case {
+    const char* name;
+    std::string before;  // the file; empty: none
+    const char* face;    // chosen in the font chooser
+    std::string after;   // [WINDOW0]'s fontname line as written
+  };
+  const std::string sjisComment = "; \x93\xfa\x96\x7b\x8c\xea\n";  // "日本語" in Shift_JIS
+  const Case cases[] = {
+      {"Shift_JIS file", sjisComment + "[WINDOW0]\nfontname=IPAGothic\n", "ＭＳ 明朝",
+       "fontname=\x82\x6c\x82\x72 \x96\xbe\x92\xa9\n"},
+      {"UTF-8 file", "; 日本語\n[WINDOW0]\nfontname=IPAGothic\n", "ＭＳ 明朝",
+       "fontname=ＭＳ 明朝\n"},
+      {"ASCII file", "[WINDOW0]\nfontname=IPAGothic\n", "ＭＳ 明朝", "fontname=ＭＳ 明朝\n"},
+      {"new file", "", "ＭＳ 明朝", "fontname=ＭＳ 明朝\n"},
+      // Bytes that are neither UTF-8 nor Shift_JIS throughout say nothing about the file.
+      {"file in neither", "; \xff\xfe\n[WINDOW0]\nfontname=IPAGothic\n", "ＭＳ 明朝",
+       "fontname=ＭＳ 明朝\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (!c.before.empty()) Write(c.before);
+    Open(0);
+    {
+      OnModal<FontChooser> chooser([&](FontChooser* f) {
+        f->findChild<QLineEdit*>("faceEdit")->setText(QString::fromUtf8(c.face));
+        f->accept();
+      });
+      Control<QPushButton>("BT_FontChange")->click();
+    }
+    Control<QPushButton>("BT_Save")->click();
+    const std::string bytes = Bytes();
+    EXPECT_NE(bytes.find(c.after), std::string::npos) << bytes;
+    // What the user did not change stays as it was.
+    const std::size_t kept = c.before.find("fontname=");
+    if (!c.before.empty()) {
+      EXPECT_EQ(bytes.substr(0, kept), c.before.substr(0, kept));
+    }
+    EXPECT_EQ(Control<QLineEdit>("ED_FontName")->text().toStdString(), c.face);
+    delete dialog.data();
+  }
+}
+
 TEST_F(dlgenv, cancelled_font_chooser_changes_nothing) {
   Write("[WINDOW0]\nfontname=IPAMincho\nfontsize=14\nfontcolor=00FF0000\nfontstyleitalic=1\n");
   Open(0);

@@ -75,14 +75,14 @@ TEST(font_chooser, returns_face_style_size_underline_strikeout_and_colour) {
       {"unchanged, face in Shift_JIS", shiftJisFace, [](FontChooser&) {}, shiftJisFace},
       {"every control changed", FontSpec{"ＭＳ Ｐゴシック", 12, 0, 0},
        [](FontChooser& c) {
-         PickItem(c, "faceList", "IPAGothic");
+         PickItem(c, "faceList", "IPAゴシック");
          PickItem(c, "styleList", "太字 斜体");
          PickItem(c, "sizeList", "20");
          Part<QCheckBox>(c, "underline")->setChecked(true);
          Part<QCheckBox>(c, "strikeout")->setChecked(true);
          PickColor(c, "赤");
        },
-       FontSpec{"IPAGothic", 20, 0x000000FF,
+       FontSpec{"IPAゴシック", 20, 0x000000FF,
                 kFontBold | kFontItalic | kFontUnderline | kFontStrikeout}},
       {"typed face and size, style back to regular", shiftJisFace,
        [](FontChooser& c) {
@@ -151,9 +151,10 @@ TEST(font_chooser, refuses_an_unlisted_face_or_a_size_out_of_range) {
       {"IPAGoth", "12", badFace, nullptr},  // only the start of a listed face
       {"IPAGothic", "0", badSize, nullptr},
       {"IPAGothic", "1639", badSize, nullptr},
+      {"IPAGothic", "20000", badSize, nullptr},
       {"IPAGothic", "", badSize, nullptr},
-      {"IPAGothic", "1638", nullptr, "IPAGothic"},
-      {" ipagothic ", "1", nullptr, "IPAGothic"},  // taken in the list's spelling
+      {"IPAGothic", "1638", nullptr, "IPAゴシック"},  // the other name of a listed face
+      {" ipagothic ", "1", nullptr, "IPAゴシック"},  // taken in the list's spelling
       {"ＭＳ Ｐゴシック", "9", nullptr, "ＭＳ Ｐゴシック"},  // not installed, but opened on
   };
   for (const Case& c : cases) {
@@ -161,7 +162,9 @@ TEST(font_chooser, refuses_an_unlisted_face_or_a_size_out_of_range) {
     FontChooser chooser(FontSpec{"ＭＳ Ｐゴシック", 12, 0, 0});
     chooser.show();
     Part<QLineEdit>(chooser, "faceEdit")->setText(QString::fromUtf8(c.face));
-    Part<QLineEdit>(chooser, "sizeEdit")->setText(QString::fromUtf8(c.size));
+    // Typed key by key: no key of a size is swallowed, whatever its range.
+    Type(Part<QLineEdit>(chooser, "sizeEdit"), QString::fromUtf8(c.size));
+    EXPECT_EQ(Part<QLineEdit>(chooser, "sizeEdit")->text().toStdString(), c.size);
     if (c.message) {
       std::string shown;
       OnModal<QMessageBox> box([&](QMessageBox* b) {
@@ -178,6 +181,48 @@ TEST(font_chooser, refuses_an_unlisted_face_or_a_size_out_of_range) {
       EXPECT_EQ(chooser.Chosen().name, c.chosenFace);
     }
   }
+}
+
+TEST(font_chooser, lists_japanese_names_and_the_windows_faces_in_one_sorted_list) {
+  const auto faces = [](const FontChooser& chooser) {
+    QStringList names;
+    const auto* list = chooser.findChild<QListWidget*>("faceList");
+    for (int row = 0; row < list->count(); ++row) names.append(list->item(row)->text());
+    return names;
+  };
+  const auto current = [](const FontChooser& chooser) {
+    const auto* item = chooser.findChild<QListWidget*>("faceList")->currentItem();
+    return item ? item->text().toStdString() : std::string();
+  };
+
+  FontChooser chooser(FontSpec{"ＭＳ Ｐゴシック", 12, 0, 0});
+  const QStringList names = faces(chooser);
+  // Installed families under the names fontconfig gives them in Japanese.
+  for (const char* name : {"IPAゴシック", "IPA Pゴシック", "IPA明朝", "IPA P明朝"})
+    EXPECT_EQ(names.count(QString::fromUtf8(name)), 1) << name;
+  EXPECT_FALSE(names.contains(QStringLiteral("IPAGothic")));
+  // The Windows faces that caption windows map, once each, among the other M names.
+  for (const char* name : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝", "MS UI Gothic"}) {
+    SCOPED_TRACE(name);
+    const qsizetype at = names.indexOf(QString::fromUtf8(name));
+    EXPECT_EQ(names.count(QString::fromUtf8(name)), 1);
+    EXPECT_LT(names.indexOf(QStringLiteral("DejaVu Sans")), at);
+    EXPECT_GT(names.indexOf(QStringLiteral("Noto Sans CJK JP")), at);
+  }
+  EXPECT_EQ(current(chooser), "ＭＳ Ｐゴシック");
+
+  // A face that is not installed is listed in its place; one named by the other name of a
+  // listed family is not listed twice and comes back as it was given.
+  FontChooser missing(FontSpec{"Kana Missing", 12, 0, 0});
+  const QStringList withMissing = faces(missing);
+  const qsizetype at = withMissing.indexOf(QStringLiteral("Kana Missing"));
+  EXPECT_LT(withMissing.indexOf(QString::fromUtf8("IPA明朝")), at);
+  EXPECT_GT(withMissing.indexOf(QString::fromUtf8("ＭＳ 明朝")), at);
+  EXPECT_EQ(current(missing), "Kana Missing");
+  FontChooser latin(FontSpec{"IPAGothic", 12, 0, 0});
+  EXPECT_EQ(faces(latin).size(), names.size());
+  EXPECT_EQ(current(latin), "IPAゴシック");
+  EXPECT_EQ(latin.Chosen().name, "IPAGothic");
 }
 
 }  // namespace

@@ -182,3 +182,52 @@ TEST_F(processinfo, program_is_found_by_path_then_own_directory_then_PATH) {
   }
   setenv("PATH", savedPath.c_str(), 1);
 }
+
+TEST_F(processinfo, an_unquoted_path_with_blanks_is_found_by_its_longer_prefixes) {
+  namespace fs = std::filesystem;
+  auto makeProgram = [](const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "#!/bin/sh\n";
+    chmod(path.c_str(), 0755);
+  };
+  const std::string spaced = m_dir + "/dir with  space", own = m_dir + "/own";
+  makeProgram(spaced + "/prog");
+  makeProgram(m_dir + "/first");
+  makeProgram(m_dir + "/first word/prog");
+  makeProgram(own + "/my prog");
+  fs::create_directories(m_dir + "/dir");
+
+  struct Case {
+    std::string commandLine;
+    std::string program;  // empty: nothing starts
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {spaced + "/prog 0", spaced + "/prog", {spaced + "/prog", "0"}},
+      {spaced + "/prog", spaced + "/prog", {spaced + "/prog"}},
+      {spaced + "/prog  a \"b c\"", spaced + "/prog", {spaced + "/prog", "a", "b c"}},
+      // The shortest prefix that names a program wins, as on Windows.
+      {m_dir + "/first word/prog 0", m_dir + "/first", {m_dir + "/first", "word/prog", "0"}},
+      {"my prog 0", own + "/my prog", {"my prog", "0"}},
+      // A quoted start is taken as written; a quote ends the search.
+      {"\"" + m_dir + "/dir\" with  space/prog 0", "", {}},
+      {m_dir + "/dir \"with\"  space/prog 0", "", {}},
+      {spaced + "/missing 0", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    const auto command = zentaline::platform::ResolveCommand(c.commandLine, own);
+    EXPECT_EQ(command.program, c.program);
+    if (!c.program.empty()) {
+      EXPECT_EQ(command.argv, c.argv);
+    }
+  }
+
+  // The child started so gets only the words after its path.
+  const std::string child = spaced + "/child";
+  fs::copy_file(ChildCommand().substr(1, ChildCommand().size() - 2), child);
+  TProcessInfo record;
+  record.SetCommandLine(child + " 0");
+  ASSERT_EQ(StartChild(record), 0);
+  EXPECT_EQ(WaitForReport(record.ProcessInfo().dwProcessId).args, (std::vector<std::string>{"0"}));
+}

@@ -222,6 +222,102 @@ TEST(controller_desktop, a_hand_edit_of_movepix_reaches_every_window) {
   EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
 }
 
+TEST(controller_desktop, the_menu_keeps_its_leading_separator_without_window_entries) {
+  // Each window entry adds the same height to the menu, also the first one: the separator
+  // below it is there with or without it.
+  std::vector<int> heights;
+  for (int count : {0, 1, 2}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    const std::string ini = dir.Write(
+        "zentaline.ini", "[SYSTEM]\nchildcount=" + std::to_string(count) + "\nexename=true\n");
+    Child controller = StartController(ini);
+    XDesktop x;
+    OpenTrayMenu(x, controller.pid());
+    const auto menu = x.Geometry(x.Popup(controller.pid()));
+    ASSERT_TRUE(menu);
+    heights.push_back(menu->height);
+    Xdotool({"key", "Escape"});
+    controller.Signal(SIGTERM);
+    ASSERT_TRUE(controller.Wait(20s));
+  }
+  EXPECT_GT(heights[2], heights[1]);
+  EXPECT_EQ(heights[1] - heights[0], heights[2] - heights[1]);
+}
+
+TEST(controller_desktop, fixed_dialogs_do_not_stay_minimised) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_EQ(WaitForCaptionWindows(x, 1).size(), 1u);
+  auto shown = [&](xcb_window_t w) {
+    return x.Mapped(w) && !x.HasState(w, "_NET_WM_STATE_HIDDEN");
+  };
+  // Minimise, then the window manager's close button: a minimised modal about box would
+  // leave nothing to click and block the tray menu.
+  for (const char* key : {"a", "0"}) {
+    SCOPED_TRACE(key);
+    const std::string title = *key == 'a' ? "バージョン情報" : "ウィンドウ(0)の設定";
+    OpenTrayMenu(x, controller.pid());
+    Xdotool({"key", key});
+    std::vector<xcb_window_t> dialog;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = x.FindWindows(title)).size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return shown(dialog[0]); }));
+    // The frame asks for a title and a close button only (_MOTIF_WM_HINTS functions).
+    const auto hints = x.Property32(dialog[0], "_MOTIF_WM_HINTS");
+    ASSERT_GE(hints.size(), 2u);
+    EXPECT_EQ(hints[1] & (0x08 | 0x10), 0u);
+    EXPECT_NE(hints[1] & 0x20, 0u);
+
+    Xdotool({"windowminimize", std::to_string(dialog[0])});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(WaitUntil([&] { return shown(dialog[0]); }));
+    x.Close(dialog[0]);
+    EXPECT_TRUE(WaitUntil([&] { return x.FindWindows(title).empty(); }));
+  }
+  // Nor does a modal chooser of the settings dialog.
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "0"});
+  std::vector<xcb_window_t> dialog, chooser;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (dialog = x.FindWindows("ウィンドウ(0)の設定")).size() == 1; }));
+  const auto rect = x.Geometry(dialog[0]);
+  ASSERT_TRUE(rect);
+  // The centre of the back colour's "変更" button.
+  Xdotool({"mousemove", std::to_string(rect->x + 8 + 74 + 33), std::to_string(rect->y + 8 + 14 + 12),
+           "click", "1"});
+  ASSERT_TRUE(WaitUntil([&] { return (chooser = x.FindWindows("色の設定")).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return shown(chooser[0]); }));
+  Xdotool({"windowminimize", std::to_string(chooser[0])});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitUntil([&] { return shown(chooser[0]); }));
+  Xdotool({"windowactivate", "--sync", std::to_string(chooser[0]), "key", "Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
+  x.Close(dialog[0]);
+  // The tray menu still answers.
+  OpenTrayMenu(x, controller.pid());
+  Xdotool({"key", "x"});
+  ASSERT_TRUE(controller.Wait(20s));
+}
+
+TEST(controller_desktop, a_program_path_with_blanks_starts_although_the_reader_drops_its_quotes) {
+  TempDir dir;
+  const std::string spaced = dir.path() + "/caption windows";
+  std::filesystem::create_directories(spaced);
+  std::filesystem::create_symlink(bin("draw"), spaced + "/draw");
+  std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
+  zentaline::IniFile(ini).WriteString("SYSTEM", "exename", "\"" + spaced + "/draw\"");
+  Child controller = StartController(ini);
+  XDesktop x;
+  const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 1);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_NE(windows[0], 0u);
+  controller.Signal(SIGTERM);
+  ASSERT_TRUE(controller.Wait(20s));
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
 // Runs last: it replaces the desktop's tray with one of its own, which then serves any
 // test after it.
 TEST(controller_desktop, without_a_tray_it_says_so_once_and_docks_when_one_appears) {

@@ -40,12 +40,17 @@ void Xdotool(const std::vector<std::string>& args) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
-xcb_window_t OpenSettingsDialog(XDesktop& x, pid_t controller, int n) {
+xcb_window_t OpenTrayMenu(XDesktop& x, pid_t controller) {
   xcb_window_t icon = 0;
   EXPECT_TRUE(WaitUntil([&] { return (icon = x.TrayIcon(controller)) != 0; }, 20s));
   if (icon == 0) return 0;
   Xdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "click", "3"});
   EXPECT_TRUE(WaitUntil([&] { return x.PopupShown(controller); }));
+  return x.Popup(controller);
+}
+
+xcb_window_t OpenSettingsDialog(XDesktop& x, pid_t controller, int n) {
+  if (OpenTrayMenu(x, controller) == 0) return 0;
   Xdotool({"key", std::to_string(n)});
   return WaitForWindow(x, DialogTitle(n));
 }

@@ -47,6 +47,10 @@ std::vector<xcb_window_t> WaitForCaptionWindows(XDesktop& x, int count);
 
 void Xdotool(const std::vector<std::string>& args);
 
+// Opens the tray menu of `controller` with a right click on its icon; returns the menu's
+// window, 0 when it did not appear.
+xcb_window_t OpenTrayMenu(XDesktop& x, pid_t controller);
+
 // Opens the tray menu of `controller` and chooses window n's entry by its access key.
 // Returns the dialog's window, 0 when it did not appear.
 xcb_window_t OpenSettingsDialog(XDesktop& x, pid_t controller, int n);

@@ -1,5 +1,6 @@
-// Pictures of the settings dialog, its font chooser and its colour chooser as the tray
-// program shows them on a virtual desktop, saved as PNG files into
+// Pictures of the tray menu, the about box, an error box, the settings dialog, its font
+// chooser and its colour chooser as the tray program shows them on a virtual desktop,
+// saved as PNG files into
 // $ZENTALINE_SCREENSHOT_DIR (scripts/dialog-screenshots runs this).
 #include <gtest/gtest.h>
 
@@ -69,6 +70,51 @@ TEST(dialog_screenshots, dialog_font_chooser_and_colour_chooser) {
   Save(x, colours, "color_chooser.png");
   Xdotool({"key", "Escape"});
   ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
+
+  controller.Signal(SIGTERM);
+  ASSERT_TRUE(controller.Wait(20s));
+}
+
+TEST(dialog_screenshots, tray_menu_about_box_and_error_box) {
+  // The menu without window entries starts with its separator.
+  {
+    TempDir dir;
+    Child controller = StartController(WriteDialogSettings(dir, 0, "readinterval=0\n"));
+    XDesktop x;
+    const xcb_window_t menu = OpenTrayMenu(x, controller.pid());
+    ASSERT_NE(menu, 0u);
+    Save(x, menu, "tray_menu_no_windows.png");
+    Xdotool({"key", "Escape"});
+    controller.Signal(SIGTERM);
+    ASSERT_TRUE(controller.Wait(20s));
+  }
+
+  TempDir dir;
+  const std::string ini = WriteDialogSettings(dir, 2, "readinterval=0\n");
+  zentaline::IniFile(ini).WriteString("WINDOW1", "backcolor", "00GGFFFF");
+  Child controller = StartController(ini);
+  XDesktop x;
+  // Caption window 1 stops at the same colour with an error box of its own.
+  ASSERT_EQ(WaitForCaptionWindows(x, 1).size(), 1u);
+
+  const xcb_window_t menu = OpenTrayMenu(x, controller.pid());
+  ASSERT_NE(menu, 0u);
+  Save(x, menu, "tray_menu.png");
+  Xdotool({"key", "a"});
+  const xcb_window_t about = WaitForWindow(x, "バージョン情報");
+  ASSERT_NE(about, 0u);
+  Save(x, about, "about_box.png");
+  Xdotool({"key", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
+
+  // Window 1's malformed back colour: the error box of the load.
+  ASSERT_NE(OpenTrayMenu(x, controller.pid()), 0u);
+  Xdotool({"key", "1"});
+  const xcb_window_t error = WaitForWindow(x, "Zentaline Controller");
+  ASSERT_NE(error, 0u);
+  Save(x, error, "error_box.png");
+  Xdotool({"key", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Zentaline Controller").empty(); }));
 
   controller.Signal(SIGTERM);
   ASSERT_TRUE(controller.Wait(20s));

@@ -229,17 +229,19 @@ xcb_window_t XDesktop::TrayIcon(std::uint32_t pid) {
   return 0;
 }
 
-bool XDesktop::PopupShown(std::uint32_t pid) {
+xcb_window_t XDesktop::Popup(std::uint32_t pid) {
   for (xcb_window_t window : Children(m_root)) {
     if (Pid(window) != pid || !Mapped(window)) continue;
     auto* attributes =
         xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
     const bool popup = attributes && attributes->override_redirect;
     std::free(attributes);
-    if (popup) return true;
+    if (popup) return window;
   }
-  return false;
+  return 0;
 }
+
+bool XDesktop::PopupShown(std::uint32_t pid) { return Popup(pid) != 0; }
 
 std::optional<xcb_window_t> XDesktop::SelectionOwner(std::string_view selection) {
   Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(

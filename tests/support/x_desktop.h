@@ -95,6 +95,8 @@ class XDesktop {
   xcb_window_t TrayIcon(std::uint32_t pid);
   // Whether process `pid` shows a popup (a mapped override-redirect top-level, as a menu is).
   bool PopupShown(std::uint32_t pid);
+  // That popup's window; 0 when none is shown.
+  xcb_window_t Popup(std::uint32_t pid);
 
   // The owner of a selection such as "_NET_WM_CM_S0"; nothing when unowned.
   std::optional<xcb_window_t> SelectionOwner(std::string_view selection);
