@@ -171,7 +171,8 @@ TEST(desktop_script, starts_in_the_background_and_stops_on_request) {
   EXPECT_EQ(stop.exitCode, 0) << stop.err;
   EXPECT_TRUE(WaitUntil([&] { return Marked(mark.path()).empty(); }))
       << Names(Marked(mark.path()));
-  EXPECT_NE(zentaline::test::Run({"xdpyinfo"}, {.env = {"DISPLAY=" + display}}).exitCode, 0);
+  // The X server was one of the marked processes. Whether the display still answers proves
+  // nothing here: a desktop started in parallel may already have taken the freed number.
 
   const RunResult again = zentaline::test::Run({kScript, "--stop", display}, Options(mark));
   EXPECT_NE(again.exitCode, 0);
