@@ -1,0 +1,222 @@
+// The real programs where the settings file meets other users and other tools: locks
+// held by others, files of other owners and groups and with ACLs, the controller out of
+// descriptors or given absurd counts. Users are switched with setpriv; the test runs as
+// root, and skips what needs root otherwise.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "reliability_support.h"
+
+namespace zentaline::test {
+namespace {
+
+constexpr uid_t kOwner = 5001, kMember = 5002, kOther = 5003;
+constexpr gid_t kGroup = 6000;
+
+std::vector<std::string> AsUser(uid_t uid, std::vector<gid_t> groups, std::vector<std::string> argv) {
+  std::string list;
+  for (gid_t g : groups) list += (list.empty() ? "" : ",") + std::to_string(g);
+  std::vector<std::string> command = {"setpriv", "--reuid=" + std::to_string(uid),
+                                      "--regid=" + std::to_string(uid)};
+  command.push_back(groups.empty() ? "--clear-groups" : "--groups=" + list);
+  command.push_back("--");
+  command.insert(command.end(), argv.begin(), argv.end());
+  return command;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A POSIX access ACL in the kernel's xattr form: the mode's three classes plus one named
+// user with read and write, and the mask that allows it.
+std::string AclWithUser(mode_t mode, uid_t user) {
+  auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    std::string bytes(8, '\0');
+    std::memcpy(&bytes[0], &tag, 2);
+    std::memcpy(&bytes[2], &perm, 2);
+    std::memcpy(&bytes[4], &id, 4);
+    return bytes;
+  };
+  constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+  std::string acl(4, '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(&acl[0], &version, 4);
+  acl += entry(0x01, (mode >> 6) & 7, kUndefined);  // owner
+  acl += entry(0x02, 6, user);                      // the named user
+  acl += entry(0x04, (mode >> 3) & 7, kUndefined);  // owning group
+  acl += entry(0x10, 6, kUndefined);                // mask
+  acl += entry(0x20, mode & 7, kUndefined);         // others
+  return acl;
+}
+
+std::string AclOf(const std::string& path) {
+  char buffer[256];
+  const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// A directory that every user may pass through, for the settings of users other than root.
+class SharedRoom {
+ public:
+  SharedRoom() { ::chmod(m_dir.path().c_str(), 0755); }
+  // A directory inside, with the given owner, group and mode.
+  std::string Directory(const std::string& name, uid_t uid, gid_t gid, mode_t mode) const {
+    const std::string path = m_dir.File(name);
+    EXPECT_EQ(::mkdir(path.c_str(), mode), 0);
+    EXPECT_EQ(::chown(path.c_str(), uid, gid), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+ private:
+  TempDir m_dir;
+};
+
+std::string WindowIni(int left) {
+  return "[WINDOW0]\nfixedtext=shared\nfontname=DejaVu Sans\nfontsize=8\nleft=" +
+         std::to_string(left) + "\ntop=50\nwidth=120\nheight=30\n";
+}
+
+// Waits for the caption window and moves it, so that its close has a geometry to save.
+void MoveCaption(XDesktop& x, const XDesktop::Rect& to) {
+  xcb_window_t window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, "0")) != 0; }, 30s));
+  RunXdotool({"windowmove", std::to_string(window), std::to_string(to.x), std::to_string(to.y)});
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto at = x.Geometry(window);
+    return at && at->x == to.x && at->y == to.y;
+  }));
+}
+
+bool CanSwitchUsers() { return ::geteuid() == 0; }
+
+// Someone else holds a lock on the settings directory or the writers' lock file while a
+// caption window is told to close, by code 1 or a signal: it closes all the same, and
+// its geometry is saved. A user who may only read the directory cannot hold up the
+// writer at all; a stuck writer holds it up only briefly.
+TEST(reliability_limits, a_lock_held_by_another_process_delays_no_close) {
+  if (!CanSwitchUsers()) GTEST_SKIP() << "needs root to act as other users";
+  struct Holder {
+    const char* name;
+    bool reader;  // a user who may only read the directory, locking the directory
+  } holders[] = {
+      {"reader locking the directory", true},
+      {"stuck writer holding the lock file", false},
+  };
+  struct Close {
+    const char* name;
+    int signal;  // 0: control code 1
+  } closes[] = {{"code 1", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  XDesktop x;
+  SharedRoom room;
+  int round = 0;
+  for (const Holder& holder : holders) {
+    for (const Close& close : closes) {
+      SCOPED_TRACE(std::string(holder.name) + ", " + close.name);
+      const std::string dir = room.Directory("settings" + std::to_string(round), 0, 0, 0755);
+      const std::string ini = dir + "/zentaline.ini";
+      WriteBytes(ini, WindowIni(10));
+      // The holder marks when it holds the lock, in a directory of its own user.
+      const uid_t holderUid = holder.reader ? kOther : 0;
+      const std::string held =
+          room.Directory("mark" + std::to_string(round), holderUid, holderUid, 0755) + "/held";
+      const std::string target = holder.reader ? dir : dir + "/.zentaline.ini.lock";
+      std::vector<std::string> lock = {"flock", "-x", target, "-c",
+                                       "touch " + held + " && exec sleep 60"};
+      if (holder.reader) lock = AsUser(kOther, {}, lock);
+      TempDir logs;
+      Caption caption = StartCaption(logs, ini, "0");
+      const XDesktop::Rect moved{200 + round, 120, 120, 30};
+      ASSERT_NO_FATAL_FAILURE(MoveCaption(x, moved));
+      Child holderProcess = Child::Start(lock);
+      ASSERT_TRUE(WaitUntil([&] { return ::access(held.c_str(), F_OK) == 0; }))
+          << holderProcess.Errors();
+
+      if (close.signal == 0) {
+        Broadcast({"1"});
+      } else {
+        caption.process.Signal(close.signal);
+      }
+      const auto status = caption.process.Wait(10s);
+      ASSERT_TRUE(status) << "the window did not close";
+      EXPECT_EQ(status->exitCode, 0);
+      EXPECT_EQ(StoredGeometry(ini, "WINDOW0").at("left"), std::to_string(moved.x));
+      ++round;
+    }
+  }
+}
+
+// Saving as a user other than the file's owner keeps the file's owner, group, mode and
+// ACL, so that the owner can still write it and nobody gains access; the owner's own
+// save keeps them too. A save that failed would leave its message box open and the
+// window running.
+TEST(reliability_limits, saving_keeps_owner_group_mode_and_acl) {
+  if (!CanSwitchUsers()) GTEST_SKIP() << "needs root to act as other users";
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool acl;  // an ACL entry user:kMember:rw gives the writer its access
+    uid_t writer;
+    std::vector<gid_t> groups;
+    mode_t dirMode;  // of a directory root:kGroup
+  } cases[] = {
+      {"group member saves a group-writable file", 0664, false, kMember, {kGroup}, 0775},
+      {"owner saves a group-writable file", 0664, false, kOwner, {kGroup}, 0775},
+      // It cannot give a new file the group, so it must keep the old file.
+      {"owner outside the file's group saves", 0640, false, kOwner, {}, 0777},
+      {"a named user of the ACL saves a private file", 0600, true, kMember, {kGroup}, 0775},
+      {"owner saves a file with an ACL", 0600, true, kOwner, {kGroup}, 0775},
+  };
+  XDesktop x;
+  SharedRoom room;
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = room.Directory("settings" + std::to_string(round), 0, kGroup, c.dirMode);
+    const std::string ini = dir + "/zentaline.ini";
+    WriteBytes(ini, WindowIni(10));
+    ASSERT_EQ(::chown(ini.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(ini.c_str(), c.mode), 0);
+    if (c.acl) {
+      const std::string acl = AclWithUser(c.mode, kMember);
+      if (::setxattr(ini.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system has no ACLs";
+    }
+    const struct stat before = StatOf(ini);
+    const std::string aclBefore = AclOf(ini);
+
+    const std::string reportDir = room.Directory("report" + std::to_string(round), c.writer, c.writer, 0755);
+    Child caption = Child::Start(AsUser(c.writer, c.groups, {bin("draw"), "0"}),
+                                 {.env = {"ZENTALINE_INI=" + ini,
+                                          "ZENTALINE_TICK_REPORT=" + reportDir + "/ticks"}});
+    const XDesktop::Rect moved{300 + round, 140, 120, 30};
+    ASSERT_NO_FATAL_FAILURE(MoveCaption(x, moved));
+    Broadcast({"1"});
+    const auto status = caption.Wait(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0) << caption.Errors();
+
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW0").at("left"), std::to_string(moved.x));
+    const struct stat after = StatOf(ini);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(AclOf(ini), aclBefore);
+    ++round;
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::test
