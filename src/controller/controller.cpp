@@ -4,12 +4,15 @@
 
 #include "app_icon.h"
 #include "application.h"
+#include "child_process_posix.h"
 #include "main.h"
 #include "termination_signals.h"
 
 int main(int argc, char** argv) {
   // Only X11 is supported; on a Wayland desktop the program runs through XWayland.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Every started window holds a descriptor while it runs.
+  zentaline::platform::RaiseDescriptorLimit();
 
   zentaline::platform::Application application(argc, argv, QStringLiteral("Zentaline Controller"));
   application.setQuitOnLastWindowClosed(false);

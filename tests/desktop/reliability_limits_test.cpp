@@ -10,8 +10,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reliability_support.h"
@@ -216,6 +219,110 @@ TEST(reliability_limits, saving_keeps_owner_group_mode_and_acl) {
     EXPECT_EQ(AclOf(ini), aclBefore);
     ++round;
   }
+}
+
+// Descriptors the process holds open; -1 when it is gone.
+int OpenDescriptors(pid_t pid) {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+       !error && it != end; it.increment(error)) {
+    ++count;
+  }
+  return error ? -1 : count;
+}
+
+// Ended children of `parent` not yet reaped.
+int Zombies(pid_t parent) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && state == 'Z' &&
+        ppid == parent) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The controller's tray icon shows and its menu opens on a right click.
+void ExpectTrayMenu(XDesktop& x, pid_t controller) {
+  xcb_window_t icon = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (icon = x.TrayIcon(static_cast<std::uint32_t>(controller))) != 0; },
+                        60s))
+      << "no tray icon";
+  RunXdotool({"mousemove", "--window", std::to_string(icon), "8", "8", "click", "3"});
+  ASSERT_TRUE(WaitUntil([&] { return x.PopupShown(static_cast<std::uint32_t>(controller)); }))
+      << "no menu";
+  RunXdotool({"key", "Escape"});
+}
+
+// Many short-lived windows, a descriptor limit far below the window count, and a count
+// that would keep the start loop busy for a day: the controller starts what it can,
+// says once that it stops at its bound, keeps its tray icon and menu, holds no
+// descriptor of a window that ended, and exits on SIGTERM.
+TEST(reliability_limits, controller_at_its_descriptor_and_count_limits_stays_responsive) {
+  struct Case {
+    const char* name;
+    std::string childCount;
+    std::string nofile;  // soft:hard limit of open descriptors
+    bool beyondBound;
+  } cases[] = {
+      {"more windows than the usual soft limit", "1100", "1024:4096", true},
+      {"a hard limit far below the count", "200", "64:64", false},
+      {"the largest count", "2147483647", "1024:4096", true},
+  };
+  XDesktop x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string ini = dir.Write(
+        "zentaline.ini", "[SYSTEM]\nreadinterval=0\nexename=/bin/true\nchildcount=" + c.childCount + "\n");
+    Child controller = Child::Start({"prlimit", "--nofile=" + c.nofile, "--", bin("controller")},
+                                    {.env = {"ZENTALINE_INI=" + ini}});
+    ASSERT_NO_FATAL_FAILURE(ExpectTrayMenu(x, controller.pid())) << controller.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return Zombies(controller.pid()) == 0; }, 30s));
+    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(controller.pid()) < 60; }, 30s))
+        << OpenDescriptors(controller.pid()) << " descriptors open";
+    const std::string errors = controller.Errors();
+    EXPECT_EQ(errors.find("childcount") != std::string::npos, c.beyondBound) << errors;
+    controller.Signal(SIGTERM);
+    const auto status = controller.Wait(30s);
+    ASSERT_TRUE(status) << "no exit on SIGTERM";
+    EXPECT_EQ(status->exitCode, 0);
+  }
+}
+
+// Without `exename` the command line would be the window number alone: a program of that
+// name on PATH must not run.
+TEST(reliability_limits, no_exename_runs_no_program_named_by_the_window_number) {
+  XDesktop x;
+  TempDir dir;
+  const std::string ini = dir.Write("zentaline.ini", "[SYSTEM]\nreadinterval=0\nchildcount=3\n");
+  const std::string programs = dir.File("programs");
+  std::filesystem::create_directory(programs);
+  for (const char* number : {"0", "1", "2"}) {
+    const std::string program = programs + "/" + number;
+    WriteBytes(program, "#!/bin/sh\ntouch \"$0.ran\"\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  }
+  const char* path = std::getenv("PATH");
+  Child controller = Child::Start(
+      {bin("controller")},
+      {.env = {"ZENTALINE_INI=" + ini, "PATH=" + programs + ":" + (path ? path : "/usr/bin:/bin")}});
+  // The windows are started before the tray icon shows.
+  ASSERT_NO_FATAL_FAILURE(ExpectTrayMenu(x, controller.pid())) << controller.Errors();
+  std::this_thread::sleep_for(500ms);
+  for (const char* number : {"0", "1", "2"})
+    EXPECT_NE(::access((programs + "/" + number + ".ran").c_str(), F_OK), 0) << number << " ran";
+  controller.Signal(SIGTERM);
+  ASSERT_TRUE(controller.Wait(30s));
 }
 
 }  // namespace
