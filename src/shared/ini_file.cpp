@@ -265,19 +265,17 @@ bool ReadAll(int fd, char* data, std::size_t size, std::size_t& got) {
 }
 
 // The file's bytes; nothing when the file is missing or unreadable or no regular file
-// (all of which read as a file without keys), or larger than the bound, which is said
-// once per IniFile on standard error. O_NONBLOCK keeps a FIFO at the path from blocking
-// the open; it changes nothing for a regular file.
-std::optional<std::string> ReadFileText(const std::string& path, std::atomic<bool>& tooLargeReported) {
+// (all of which read as a file without keys), or larger than the bound (`tooLarge`).
+// O_NONBLOCK keeps a FIFO at the path from blocking the open; it changes nothing for a
+// regular file.
+std::optional<std::string> ReadFileText(const std::string& path, bool& tooLarge) {
+  tooLarge = false;
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(st.st_size) > IniFile::kMaxFileSize) {
-    if (!tooLargeReported.exchange(true)) {
-      std::fprintf(stderr, "%s: larger than %zu MiB, not read; the defaults apply\n",
-                   path.c_str(), IniFile::kMaxFileSize >> 20);
-    }
+    tooLarge = true;
     return std::nullopt;
   }
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
@@ -662,13 +660,24 @@ class ParsedIniText {
 };
 
 IniFile::Load::Load(const IniFile& file) : m_file(file), m_outer(std::move(file.m_loaded)) {
-  std::optional<std::string> text = ReadFileText(file.m_path, file.m_tooLargeReported);
+  std::optional<std::string> text = file.ReadText();
   file.m_loaded = std::make_shared<const ParsedIniText>(text ? std::move(*text) : std::string());
 }
 
 IniFile::Load::~Load() { m_file.m_loaded = std::move(m_outer); }
 
 IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+
+std::optional<std::string> IniFile::ReadText() const {
+  bool tooLarge = false;
+  std::optional<std::string> text = ReadFileText(m_path, tooLarge);
+  m_tooLarge.store(tooLarge, std::memory_order_relaxed);
+  if (tooLarge && !m_tooLargeReported.exchange(true)) {
+    std::fprintf(stderr, "%s: larger than %zu MiB, not read; the defaults apply\n", m_path.c_str(),
+                 kMaxFileSize >> 20);
+  }
+  return text;
+}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const {
@@ -677,7 +686,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   if (m_loaded) {
     stored = m_loaded->Find(TrimBlanks(section), TrimBlanks(key));
   } else {
-    text = ReadFileText(m_path, m_tooLargeReported);
+    text = ReadText();
     if (!text) return std::string(def);
     const Location found = Locate(*text, TrimBlanks(section), TrimBlanks(key));
     if (found.keyFound) stored = found.value;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ class IniFile {
 
   const std::string& Path() const { return m_path; }
 
+  // Whether the file was larger than kMaxFileSize at the last read (or Load).
+  bool TooLarge() const { return m_tooLarge.load(std::memory_order_relaxed); }
+
   // The value (at most 2047 bytes), or `def` when the key, section or file is missing.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
@@ -75,8 +79,11 @@ class IniFile {
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
  private:
+  std::optional<std::string> ReadText() const;
+
   std::string m_path;
   mutable std::shared_ptr<const ParsedIniText> m_loaded;
+  mutable std::atomic<bool> m_tooLarge{false};
   mutable std::atomic<bool> m_tooLargeReported{false};
   // Until this time (steady clock, ns) writes do not wait for a lock that was found
   // stuck, so that a burst of writes costs one wait, not one per key.

@@ -325,5 +325,33 @@ TEST(reliability_limits, no_exename_runs_no_program_named_by_the_window_number) 
   ASSERT_TRUE(controller.Wait(30s));
 }
 
+// A settings file far beyond the size bound (2 GB, sparse): the window starts on the
+// defaults without reading it, says so once however often it reloads, and closes
+// without writing it.
+TEST(reliability_limits, a_huge_settings_file_is_neither_read_nor_rewritten) {
+  XDesktop x;
+  TempDir dir;
+  const std::string ini = dir.Write("zentaline.ini", WindowIni(10));
+  ASSERT_EQ(::truncate(ini.c_str(), 2'000'000'000), 0);
+  const struct stat before = StatOf(ini);
+  Caption caption = StartCaption(dir, ini, "0");
+  ASSERT_TRUE(WaitUntil([&] { return CaptionWindow(x, "0") != 0; }, 30s)) << caption.process.Errors();
+  Broadcast({"2", "0", "2"});
+  WaitUntilIdle(caption.process.pid(), 300ms, 10s);
+  EXPECT_LT(MemoryKiB(caption.process.pid(), "Rss"), 256 * 1024) << "the file was read";
+  Broadcast({"1"});
+  const auto status = caption.process.Wait(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
+  const std::string errors = caption.process.Errors();
+  const std::string said = ini + ": larger than 16 MiB, not read; the defaults apply\n";
+  EXPECT_EQ(errors.find(said), errors.rfind(said)) << errors;
+  EXPECT_NE(errors.find(said), std::string::npos) << errors;
+  const struct stat after = StatOf(ini);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 }  // namespace
 }  // namespace zentaline::test
