@@ -7,7 +7,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -121,11 +124,16 @@ TEST(reliability_limits, a_lock_held_by_another_process_delays_no_close) {
   struct Close {
     const char* name;
     int signal;  // 0: control code 1
-  } closes[] = {{"code 1", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  };
+  std::vector<Close> closes;
+  for (int repeat = 0; repeat < (Soak() ? 10 : 1); ++repeat)
+    closes.insert(closes.end(),
+                  {{"code 1", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}});
   XDesktop x;
   SharedRoom room;
   int round = 0;
   for (const Holder& holder : holders) {
+    std::chrono::steady_clock::duration longest{};
     for (const Close& close : closes) {
       SCOPED_TRACE(std::string(holder.name) + ", " + close.name);
       const std::string dir = room.Directory("settings" + std::to_string(round), 0, 0, 0755);
@@ -147,17 +155,23 @@ TEST(reliability_limits, a_lock_held_by_another_process_delays_no_close) {
       ASSERT_TRUE(WaitUntil([&] { return ::access(held.c_str(), F_OK) == 0; }))
           << holderProcess.Errors();
 
+      const auto asked = std::chrono::steady_clock::now();
       if (close.signal == 0) {
         Broadcast({"1"});
       } else {
         caption.process.Signal(close.signal);
       }
       const auto status = caption.process.Wait(10s);
+      longest = std::max(longest, std::chrono::steady_clock::now() - asked);
       ASSERT_TRUE(status) << "the window did not close";
       EXPECT_EQ(status->exitCode, 0);
       EXPECT_EQ(StoredGeometry(ini, "WINDOW0").at("left"), std::to_string(moved.x));
       ++round;
     }
+    std::printf("%s: %d closes with a held lock, the longest took %lld ms\n", holder.name,
+                static_cast<int>(closes.size()),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
   }
 }
 
@@ -290,6 +304,8 @@ TEST(reliability_limits, controller_at_its_descriptor_and_count_limits_stays_res
     EXPECT_TRUE(WaitUntil([&] { return Zombies(controller.pid()) == 0; }, 30s));
     EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(controller.pid()) < 60; }, 30s))
         << OpenDescriptors(controller.pid()) << " descriptors open";
+    std::printf("controller limits, %s: menu shown, %d descriptors open once the windows ended\n",
+                c.name, OpenDescriptors(controller.pid()));
     const std::string errors = controller.Errors();
     EXPECT_EQ(errors.find("childcount") != std::string::npos, c.beyondBound) << errors;
     controller.Signal(SIGTERM);
@@ -337,8 +353,10 @@ TEST(reliability_limits, a_huge_settings_file_is_neither_read_nor_rewritten) {
   Caption caption = StartCaption(dir, ini, "0");
   ASSERT_TRUE(WaitUntil([&] { return CaptionWindow(x, "0") != 0; }, 30s)) << caption.process.Errors();
   Broadcast({"2", "0", "2"});
-  WaitUntilIdle(caption.process.pid(), 300ms, 10s);
-  EXPECT_LT(MemoryKiB(caption.process.pid(), "Rss"), 256 * 1024) << "the file was read";
+  std::this_thread::sleep_for(500ms);
+  const long long rss = MemoryKiB(caption.process.pid(), "Rss");
+  EXPECT_LT(rss, 256 * 1024) << "the file was read";
+  std::printf("huge settings file: window resident size %lld KiB after three reloads\n", rss);
   Broadcast({"1"});
   const auto status = caption.process.Wait(10s);
   ASSERT_TRUE(status);
