@@ -66,7 +66,8 @@ void TFM_Main::FormCreate() {
   ControlMsg = platform::ControlChannel::ForApplication();
   ChildCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
   if (ChildCount > settings::sys::kMaxChildCount)
-    std::fprintf(stderr, "controller: childcount %d is more than %d; windows %d and up are not started\n",
+    std::fprintf(stderr,
+                 "controller: childcount %d is more than %d; windows %d and up are not started\n",
                  ChildCount, settings::sys::kMaxChildCount, settings::sys::kMaxChildCount);
   const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
   for (const auto& entry : ProcessList->Entries()) WatchForEnd(*entry.second);

@@ -522,8 +522,8 @@ void RewriteInPlace(int dirFd, const std::string& base, std::string_view oldText
   Fd fd(::openat(dirFd, base.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) throw WriteError(errorPath);
   const auto writeText = [&fd](std::string_view bytes) {
-    return WriteAllAt(fd.Get(), bytes) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 &&
-           ::fsync(fd.Get()) == 0;
+    return WriteAllAt(fd.Get(), bytes) &&
+           ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.Get()) == 0;
   };
   if (!writeText(text)) {
     // The old text needs no more room than it had, so this normally succeeds.
@@ -640,19 +640,25 @@ class ParsedIniText {
   void Parse() {
     Section beforeHeaders;
     bool inHeaders = false;
+    const auto keepBeforeHeaders = [&] {
+      if (!inHeaders && !beforeHeaders.entries.empty()) {
+        m_sections.push_back(std::move(beforeHeaders));
+      }
+    };
     LineReader lines(m_text);
     Line line{};
     while (lines.Next(line)) {
       const Parsed parsed = Classify(Content(m_text, line));
       if (parsed.kind == LineKind::Header) {
-        if (!inHeaders && !beforeHeaders.entries.empty()) m_sections.push_back(std::move(beforeHeaders));
+        keepBeforeHeaders();
         inHeaders = true;
         m_sections.push_back({parsed.name, {}});
       } else if (parsed.kind == LineKind::Entry) {
-        (inHeaders ? m_sections.back() : beforeHeaders).entries.push_back({parsed.name, parsed.value});
+        Section& current = inHeaders ? m_sections.back() : beforeHeaders;
+        current.entries.push_back({parsed.name, parsed.value});
       }
     }
-    if (!inHeaders && !beforeHeaders.entries.empty()) m_sections.push_back(std::move(beforeHeaders));
+    keepBeforeHeaders();
   }
 
   const std::string m_text;  // the views below point into it
