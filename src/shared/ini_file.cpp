@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -366,11 +368,23 @@ std::string WriteTarget(const std::string& path) {
   return path;
 }
 
-// Temporary files are named ".<name>.tmp-<random>" beside the settings file. Readers
-// never open them. One left behind by a writer that was killed is removed by the next
-// writer: writers make them only while holding the lock, so any that exists while the
-// lock is held belongs to a writer that died.
+// Temporary files are named ".<name>.tmp-<pid>-<random>" beside the settings file.
+// Readers never open them. One left behind by a writer that was killed is removed by the
+// next writer that holds the lock: writers make them while holding the lock, except one
+// that gave up waiting for a stuck lock, so one whose process has ended belongs to a
+// writer that died.
 std::string TempPrefix(const std::string& base) { return "." + base + ".tmp-"; }
+
+bool LeftBehind(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  const std::string digits(rest.substr(0, dash));
+  if (dash == std::string_view::npos || digits.empty() ||
+      digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) {
+    return true;  // not made by a writer of this form
+  }
+  const pid_t pid = static_cast<pid_t>(std::stol(digits));
+  return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 void RemoveLeftovers(int dirFd, const std::string& prefix) {
   const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -382,7 +396,7 @@ void RemoveLeftovers(int dirFd, const std::string& prefix) {
   }
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name.starts_with(prefix)) {
+    if (name.starts_with(prefix) && LeftBehind(name.substr(prefix.size()))) {
       // Failure only leaves a harmless file behind.
       ::unlinkat(dirFd, entry->d_name, 0);
     }
@@ -475,7 +489,7 @@ bool ReplaceFile(int dirFd, const std::string& base, int oldFd, const struct sta
   std::string tempName;
   Fd fd;
   for (int attempt = 0; attempt < 100 && fd.Get() < 0; ++attempt) {
-    tempName = TempPrefix(base) + RandomSuffix();
+    tempName = TempPrefix(base) + std::to_string(::getpid()) + "-" + RandomSuffix();
     fd.Reset(::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Get() < 0 && errno != EEXIST) break;
   }
@@ -543,10 +557,13 @@ void RewriteInPlace(int dirFd, const std::string& base, std::string_view oldText
 // nothing.
 std::string LockName(const std::string& base) { return "." + base + ".lock"; }
 
-// How long a write waits for the lock before it goes ahead without it: another writer
-// needs milliseconds, so a lock held longer belongs to a writer that is stuck (stopped,
-// or hung on a dead file system) and must not freeze a window.
-constexpr std::chrono::milliseconds kLockWait{500};
+// How long a write waits for the lock while the settings file does not change, before
+// it goes ahead without the lock: a writer needs milliseconds, so a lock held that long
+// with no write landing belongs to a writer that is stuck (stopped, or hung on a dead
+// file system), which must not freeze a window. While other writers' writes land, the
+// wait goes on, up to kLockWaitMost in all.
+constexpr std::chrono::milliseconds kLockWait{1000};
+constexpr std::chrono::seconds kLockWaitMost{10};
 // After a wait ran out, writes do not wait again for this long.
 constexpr std::chrono::seconds kStuckLockQuiet{5};
 
@@ -556,11 +573,33 @@ std::int64_t SteadyNow() {
       .count();
 }
 
+// What tells that another writer's write has landed: the settings file's identity, size
+// and times.
+struct WriteStamp {
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{};
+  timespec ctime{};
+
+  bool operator==(const WriteStamp& o) const {
+    return ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+WriteStamp WriteStampOf(int dirFd, const std::string& base) {
+  struct stat st {};
+  if (::fstatat(dirFd, base.c_str(), &st, 0) != 0) return {};
+  return {st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 // The open lock file, locked; an empty Fd when the write goes ahead unserialised: where
 // this writer cannot open or create the lock file (a read-only directory, a writer
 // given access by an ACL entry alone), where the file system cannot lock, or where the
-// lock stays held beyond `waitUntil` (steady clock, ns). `stuck` tells the last.
-Fd TakeWriterLock(int dirFd, const std::string& base, std::int64_t waitUntil, bool& stuck) {
+// lock stays held with no write landing for `patience` (ns; 0: no wait at all). `stuck`
+// tells the last.
+Fd TakeWriterLock(int dirFd, const std::string& base, std::int64_t patience, bool& stuck) {
   stuck = false;
   struct stat file {};
   const bool fileExists = ::fstatat(dirFd, base.c_str(), &file, 0) == 0 && S_ISREG(file.st_mode);
@@ -588,12 +627,24 @@ Fd TakeWriterLock(int dirFd, const std::string& base, std::int64_t waitUntil, bo
     (void)::fchmod(lock.Get(), lockMode);
   }
 
+  const std::int64_t start = SteadyNow();
+  const std::int64_t last = start + std::chrono::nanoseconds(kLockWaitMost).count();
+  std::int64_t giveUpAt = start + patience;
+  WriteStamp seen = WriteStampOf(dirFd, base);
   while (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     // NFS and some other network file systems cannot lock. There the write is still
     // atomic, only not serialised with other writers, which beats refusing every write.
     if (errno != EWOULDBLOCK) return Fd();
-    if (SteadyNow() >= waitUntil) {
+    const std::int64_t now = SteadyNow();
+    if (patience > 0) {
+      const WriteStamp current = WriteStampOf(dirFd, base);
+      if (!(current == seen)) {
+        seen = current;
+        giveUpAt = std::min(now + patience, last);
+      }
+    }
+    if (now >= giveUpAt) {
       stuck = true;
       return Fd();
     }
@@ -725,7 +776,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   const bool wait = now >= m_noLockWaitUntil.load(std::memory_order_relaxed);
   bool stuck = false;
   const Fd lock = TakeWriterLock(
-      dirFd.Get(), base, wait ? now + std::chrono::nanoseconds(kLockWait).count() : now, stuck);
+      dirFd.Get(), base, wait ? std::chrono::nanoseconds(kLockWait).count() : 0, stuck);
   if (stuck && wait) {
     m_noLockWaitUntil.store(SteadyNow() + std::chrono::nanoseconds(kStuckLockQuiet).count(),
                             std::memory_order_relaxed);

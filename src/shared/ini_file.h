@@ -69,8 +69,9 @@ class IniFile {
   // The file is replaced by a new one that carries its owner, group, mode, ACL and other
   // extended attributes; where this writer cannot give a new file all of those (another
   // user's file), the file is rewritten in place instead. The writers' lock is waited
-  // for half a second at most, after which the write goes ahead unserialised; after
-  // such a wait, writes through this object do not wait again for a few seconds.
+  // for while other writers' writes land, but for a second at most while none does,
+  // after which the write goes ahead unserialised; after such a wait, writes through
+  // this object do not wait again for a few seconds.
   // A write that leaves the value as readers see it does not touch the file. Names and
   // values that would break the line structure are refused with WriteError: CR, LF or
   // NUL anywhere, ']' in the section, '=' in the key, a key starting with '[' or ';'.
