@@ -371,5 +371,46 @@ TEST(reliability_limits, a_huge_settings_file_is_neither_read_nor_rewritten) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
+// A stay-on-top change made while no window manager runs is kept for the one that starts
+// next. This test ends the desktop's window manager and leaves its own running, so it
+// comes last.
+TEST(reliability_limits, stay_on_top_changed_without_a_window_manager_holds_for_the_next) {
+  XDesktop x;
+  TempDir dir;
+  const std::string ini = dir.Write("zentaline.ini", WindowIni(10) + "stayontop=1\n");
+  Caption caption = StartCaption(dir, ini, "0");
+  xcb_window_t window = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (window = CaptionWindow(x, "0")) != 0; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return x.HasState(window, "_NET_WM_STATE_ABOVE"); }));
+
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr);
+  for (const ProcessInfo& wm : ProcessesWithEnv("openbox", "DISPLAY", display))
+    ::kill(wm.pid, SIGTERM);
+  ASSERT_TRUE(WaitUntil([&] { return !x.SelectionOwner("WM_S0"); })) << "the window manager runs on";
+
+  WriteBytes(ini, WindowIni(10) + "stayontop=0\n");
+  Broadcast({"2"});
+  EXPECT_TRUE(WaitUntil([&] { return !x.HasState(window, "_NET_WM_STATE_ABOVE"); }))
+      << "the window kept its state while no window manager runs";
+
+  std::vector<std::string> openbox = {"openbox", "--sm-disable"};
+  if (::access("/etc/xdg/openbox/rc.xml", R_OK) == 0)
+    openbox.insert(openbox.end(), {"--config-file", "/etc/xdg/openbox/rc.xml"});
+  Child wm = Child::Start(openbox);
+  ASSERT_TRUE(WaitUntil([&] { return x.SelectionOwner("WM_S0").has_value(); })) << wm.Errors();
+  // The new manager has taken the window over (put it into a frame of its own) without
+  // putting it above.
+  const auto framed = [&] {
+    const std::vector<xcb_window_t> top = x.Children(x.root());
+    return std::find(top.begin(), top.end(), window) == top.end();
+  };
+  ASSERT_TRUE(WaitUntil(framed)) << wm.Errors();
+  x.Sync();
+  EXPECT_FALSE(x.HasState(window, "_NET_WM_STATE_ABOVE"));
+  Broadcast({"1"});
+  EXPECT_TRUE(caption.process.Wait(10s));
+}
+
 }  // namespace
 }  // namespace zentaline::test
