@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "dialog_fixture.h"
+#include "ini_file.h"
 #include "reliability_support.h"
 
 namespace zentaline::test {
@@ -173,6 +175,37 @@ TEST(reliability_limits, a_lock_held_by_another_process_delays_no_close) {
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
   }
+}
+
+// The settings dialog's apply while a user who may only read the settings directory
+// holds a lock on it: the write goes through and the controller stays responsive.
+TEST(reliability_limits, dialog_apply_is_not_held_up_by_a_reader_locking_the_directory) {
+  if (!CanSwitchUsers()) GTEST_SKIP() << "needs root to act as other users";
+  XDesktop x;
+  SharedRoom room;
+  const std::string dir = room.Directory("settings", 0, 0, 0755);
+  const std::string ini = dir + "/zentaline.ini";
+  WriteBytes(ini, "[SYSTEM]\nchildcount=1\nreadinterval=0\nexename=" + bin("draw") + "\n" +
+                      WindowIni(40));
+  Child controller = StartController(ini);
+  const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 1);
+  ASSERT_NE(windows[0], 0u);
+  const std::string held = room.Directory("mark", kOther, kOther, 0755) + "/held";
+  Child reader = Child::Start(
+      AsUser(kOther, {}, {"flock", "-x", dir, "-c", "touch " + held + " && exec sleep 60"}));
+  ASSERT_TRUE(WaitUntil([&] { return ::access(held.c_str(), F_OK) == 0; })) << reader.Errors();
+
+  const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
+  ASSERT_NE(dialog, 0u);
+  ClickAt(x, dialog, kStayOnTop);
+  ClickAt(x, dialog, kApply);
+  EXPECT_TRUE(WaitUntil([&] { return x.HasState(windows[0], "_NET_WM_STATE_ABOVE"); }))
+      << "the apply did not get through";
+  EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "stayontop", ""), "1");
+  controller.Signal(SIGTERM);
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status) << "the controller hangs";
+  EXPECT_EQ(status->exitCode, 0);
 }
 
 // Saving as a user other than the file's owner keeps the file's owner, group, mode and
