@@ -1,6 +1,8 @@
 // Cost of one settings read against the least any reader must do: open the file, read
 // it whole with read(2), find the key and copy its value. Prints both medians and their
-// ratio.
+// ratio; then the same for a window's load (all 22 keys of its section under one
+// IniFile::Load), also against that one read-and-scan, and the 22 keys read one by one
+// without a load.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,6 +64,19 @@ std::string ReadAndScan(const std::string& path, std::vector<char>& buffer) {
   return std::string(text.substr(begin, text.find('\n', begin) - begin));
 }
 
+// Every key a caption window reads from its section.
+constexpr std::string_view kWindowKeys[] = {
+    "backcolor", "fontname", "fontstylebold", "fontstyleitalic", "fontstyleunderline",
+    "fontstylestrikeout", "fontsize", "fontcolor", "transparent", "stayontop", "scrolldir",
+    "movepix", "drawinterval", "threadpri", "linechgcount", "chginterval", "filename",
+    "fixedtext", "left", "top", "width", "height"};
+
+std::size_t ReadWindowKeys(const IniFile& ini) {
+  std::size_t size = 0;
+  for (std::string_view key : kWindowKeys) size += ini.ReadString("WINDOW8", key, "").size();
+  return size;
+}
+
 // One sample: the mean time of a run of calls, in microseconds.
 template <class F>
 void Sample(F&& once, std::vector<double>& samples) {
@@ -96,11 +111,18 @@ int main() {
   }
 
   // Rounds alternate between the two so that both see the same state of the machine.
-  std::vector<double> ours, baseline;
+  std::vector<double> ours, baseline, loaded, unloaded;
   volatile std::size_t sink = 0;
   for (int round = 0; round < 41; ++round) {
     Sample([&] { sink = sink + ini.ReadString("WINDOW8", "width", "").size(); }, ours);
     Sample([&] { sink = sink + ReadAndScan(path, buffer).size(); }, baseline);
+    Sample(
+        [&] {
+          const IniFile::Load load(ini);
+          sink = sink + ReadWindowKeys(ini);
+        },
+        loaded);
+    Sample([&] { sink = sink + ReadWindowKeys(ini); }, unloaded);
   }
   std::filesystem::remove_all(dir);
 
@@ -110,5 +132,10 @@ int main() {
   std::printf(
       "profile_read: ReadString %.2f us, read+scan %.2f us, ratio %.2f (target <= %.1f)%s\n",
       readString, readScan, ratio, kTarget, ratio <= kTarget ? "" : "  ABOVE TARGET");
+  const double load = Median(loaded);
+  std::printf(
+      "profile_read: a window's %zu keys under one load %.2f us (%.2f x one read+scan), "
+      "one by one without a load %.2f us\n",
+      std::size(kWindowKeys), load, load / readScan, Median(unloaded));
   return 0;
 }

@@ -140,6 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   names.sections.push_back("NoSuchSection");
   names.keys.push_back("nosuchkey");
   const std::vector<ModelLine> model = ModelLines(file);
+  // Straight from the file, then from what one load parsed.
+  for (const std::string& section : names.sections) {
+    for (const std::string& key : names.keys) CheckLookup(ini, file, model, section, key);
+  }
+  const IniFile::Load load(ini);
   for (const std::string& section : names.sections) {
     for (const std::string& key : names.keys) CheckLookup(ini, file, model, section, key);
   }

@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string after;
   const bool exists = zentaline::fuzz::ReadFileBytes(path, after);
-  const std::vector<std::string> entries = zentaline::fuzz::DirEntries(dir);
+  // Beside the file only the writers' lock file may stay.
+  std::vector<std::string> entries = zentaline::fuzz::DirEntries(dir);
+  std::erase(entries, ".write.ini.lock");
   FUZZ_CHECK(entries.size() == (exists ? 1u : 0u), entries.empty() ? "" : entries.back());
   if (refused) {
     FUZZ_CHECK(exists == existed, path);

@@ -12,6 +12,7 @@
 
 #include "app_icon.h"
 #include "application.h"
+#include "child_process_posix.h"
 #include "japanese_ui.h"
 #include "main.h"
 #include "settings_path.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
 
   // Only X11 is supported; on a Wayland desktop the program runs through XWayland.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Every started window holds a descriptor while it runs.
+  zentaline::platform::RaiseDescriptorLimit();
 
   const std::string iniPath = PrepareSettingsFile();
   zentaline::platform::Application application(argc, argv, QStringLiteral("Zentaline Controller"));

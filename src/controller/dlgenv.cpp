@@ -168,6 +168,7 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   m_sectionName = settings::WindowSection(std::to_string(n));
   setWindowTitle(Caption(n));
 
+  const IniFile::Load load(m_iniFile);
   m_backColor = settings::Read(m_iniFile, m_sectionName, keys::backcolor);
   PN_BackColorReview->SetColor(m_backColor);
 

@@ -65,6 +65,10 @@ TFM_Main::~TFM_Main() {
 void TFM_Main::FormCreate() {
   ControlMsg = platform::ControlChannel::ForApplication();
   ChildCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
+  if (ChildCount > settings::sys::kMaxChildCount)
+    std::fprintf(stderr,
+                 "controller: childcount %d is more than %d; windows %d and up are not started\n",
+                 ChildCount, settings::sys::kMaxChildCount, settings::sys::kMaxChildCount);
   const std::vector<int> started = LaunchChildren(*IniFile, *ProcessList);
   for (const auto& entry : ProcessList->Entries()) WatchForEnd(*entry.second);
 
@@ -116,16 +120,19 @@ void TFM_Main::FormCreate() {
   TrayIcon1.show();
 }
 
-void TFM_Main::WatchForEnd(const TProcessInfo& record) {
+void TFM_Main::WatchForEnd(TProcessInfo& record) {
   const ProcessInformation& info = record.ProcessInfo();
   if (info.hProcess < 0) return;
   // A pidfd becomes readable when its process ends; then it is reaped, so that no
-  // zombie remains while the controller runs.
+  // zombie remains while the controller runs, and its descriptor is closed, so that
+  // windows that came and went use none. The record stays for the menu.
   auto notifier = std::make_unique<QSocketNotifier>(info.hProcess, QSocketNotifier::Read);
   QSocketNotifier* raw = notifier.get();
   const pid_t pid = info.dwProcessId;
-  connect(raw, &QSocketNotifier::activated, this, [raw, pid] {
-    if (platform::ReapIfEnded(pid)) raw->setEnabled(false);
+  connect(raw, &QSocketNotifier::activated, this, [raw, pid, &record] {
+    if (!platform::ReapIfEnded(pid)) return;
+    raw->setEnabled(false);
+    record.CloseHandles();
   });
   m_childEnds.push_back(std::move(notifier));
 }

@@ -67,7 +67,7 @@ class TFM_Main : public QObject, public WatcherControl {
   void POP_Main_ExitClick();
   void OpenSettingsDialog(int n);
   void PopupMainMenu(const QPoint& at);
-  void WatchForEnd(const TProcessInfo& record);
+  void WatchForEnd(TProcessInfo& record);
 
   std::unique_ptr<zentaline::IniFile> IniFile;
   std::optional<platform::ControlChannel> ControlMsg;  // registered before any child starts

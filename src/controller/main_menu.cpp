@@ -1,5 +1,6 @@
 #include "main_menu.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "settings.h"
@@ -9,11 +10,17 @@ namespace zentaline::controller {
 std::vector<int> LaunchChildren(const IniFile& iniFile, TProcessList& list,
                                 const StartFunction& start) {
   std::vector<int> started;
-  const int childCount = settings::Read(iniFile, settings::kSystemSection, settings::sys::childcount);
+  const IniFile::Load load(iniFile);
+  const int childCount = std::min(
+      settings::Read(iniFile, settings::kSystemSection, settings::sys::childcount),
+      settings::sys::kMaxChildCount);
+  const std::string exeName =
+      settings::Read(iniFile, settings::kSystemSection, settings::sys::exename);
+  // Without a program word the command line would be the window number alone, which
+  // names no caption program.
+  if (exeName.find_first_not_of(" \t") == std::string::npos) return started;
   for (int i = 0; i < childCount; ++i) {
     auto record = std::make_unique<TProcessInfo>();
-    const std::string exeName =
-        settings::Read(iniFile, settings::kSystemSection, settings::sys::exename);
     record->SetCommandLine(exeName + " " + std::to_string(i));
     if (start(*record) != 0) continue;
     list.AddProcess(std::move(record));

@@ -15,7 +15,9 @@ namespace zentaline::controller {
 
 // Starts window numbers 0 .. childcount-1 in increasing order, each as the command
 // `exename` + " " + number read from [SYSTEM], and adds every started record to `list`.
-// A start that fails is skipped silently. Returns the started window numbers in order.
+// A start that fails is skipped silently; an `exename` of blanks alone starts nothing,
+// and no more than settings::sys::kMaxChildCount windows are started. Returns the
+// started window numbers in order.
 using StartFunction = std::function<int(TProcessInfo&)>;
 std::vector<int> LaunchChildren(const IniFile& iniFile, TProcessList& list,
                                 const StartFunction& start = StartChild);

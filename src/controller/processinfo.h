@@ -49,8 +49,8 @@ class TProcessInfo {
 
 // Starts the record's command line as a detached child (see child_process_posix.h) and
 // fills in its handles. Returns 0, or the errno code of the failed start: E2BIG for a
-// command line that was refused, ENOENT for a program that cannot be found, or the
-// failure of the exec.
+// command line that was refused, ENOENT for a program that cannot be found, EMFILE or
+// EAGAIN when descriptors or processes run short, or the failure of the exec.
 int StartChild(TProcessInfo& record);
 
 }  // namespace zentaline::controller

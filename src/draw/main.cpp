@@ -114,7 +114,8 @@ TFM_Main::TFM_Main(std::string windowNumber)
     : m_windowNumber(std::move(windowNumber)),
       m_iniFile(CurrentSettingsFile().path),
       m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
-      m_textChangeTimer([this] { TextChangeTimerTimer(); }) {
+      m_textChangeTimer([this] { TextChangeTimerTimer(); }),
+      m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)) {
   setWindowTitle(QStringLiteral("Zentaline Draw (") + platform::DecodeText(m_windowNumber) +
                  QStringLiteral(")"));
   // Not Qt::Tool: under openbox it leaves Qt's cached position stale and breaks moves.
@@ -177,6 +178,8 @@ void TFM_Main::showEvent(QShowEvent* event) {
 }
 
 void TFM_Main::FormShow() {
+  // The start's load ends here, also when a setting below throws.
+  const std::unique_ptr<IniFile::Load> startLoad = std::move(m_startLoad);
   m_settings.LoadColorSettings();
   m_settings.LoadFontSettings();
   {
@@ -241,10 +244,13 @@ void TFM_Main::AppMessage(std::int32_t code) {
     case CTRL_CLOSE:
       close();
       break;
-    case CTRL_RELOAD_LOOK:
+    case CTRL_RELOAD_LOOK: {
+      const IniFile::Load load(m_iniFile);
       ApplyLookAndRender();
       break;
+    }
     case CTRL_RELOAD_ALL: {
+      const IniFile::Load load(m_iniFile);
       GeometryChange change(*this);
       m_settings.LoadScrollSettings();
       ApplyLookAndRender();

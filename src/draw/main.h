@@ -112,6 +112,9 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   ScrollEngine m_scroll;
   WindowSettings m_settings;
   ChangeTimer m_textChangeTimer;
+  // From the start until the window is first shown: the start's settings come from one
+  // read of the file.
+  std::unique_ptr<IniFile::Load> m_startLoad;
   std::vector<std::string> m_textLines;
   QSize m_imageSize;
   std::unique_ptr<platform::CaptionWindowX11> m_x11;

@@ -144,7 +144,8 @@ void WindowSettings::LoadScrollSettings() {
   if (height == 0) height = fontHeight;
   m_port.SetOuterWidth(width);
   m_port.SetOuterHeight(height);
-  m_geometryLoaded = true;
+  // A file too large to be read is not written either: its geometry is left alone.
+  m_geometryLoaded = !m_ini.TooLarge();
 }
 
 void WindowSettings::ApplyLook() {

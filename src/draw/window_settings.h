@@ -74,7 +74,8 @@ class WindowSettings {
   // The pacing thread's values, for the window to hand to the thread.
   std::int32_t DrawInterval() const { return m_drawInterval; }
   std::int32_t ThreadPri() const { return m_threadPri; }
-  // Whether LoadScrollSettings has run to its end once (the geometry came from the file).
+  // Whether LoadScrollSettings has run to its end (the geometry came from the file) and
+  // the file was not too large to be read.
   bool GeometryLoaded() const { return m_geometryLoaded; }
 
  private:

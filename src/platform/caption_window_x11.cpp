@@ -35,6 +35,32 @@ bool HostIsLittleEndian() {
   return first == 1;
 }
 
+// Whether a window manager runs on the screen of `root`: it owns that screen's WM_Sn
+// selection.
+bool WindowManagerRunning(xcb_connection_t* connection, xcb_window_t root) {
+  int screen = 0;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem;
+       xcb_screen_next(&it), ++screen) {
+    if (it.data->root == root) break;
+  }
+  const std::string name = "WM_S" + std::to_string(screen);
+  xcb_atom_t selection = XCB_ATOM_NONE;
+  if (auto* reply = xcb_intern_atom_reply(
+          connection,
+          xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+          nullptr)) {
+    selection = reply->atom;
+    std::free(reply);
+  }
+  bool owned = false;
+  if (auto* reply = xcb_get_selection_owner_reply(
+          connection, xcb_get_selection_owner(connection, selection), nullptr)) {
+    owned = reply->owner != XCB_NONE;
+    std::free(reply);
+  }
+  return owned;
+}
+
 }  // namespace
 
 CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
@@ -109,8 +135,10 @@ void CaptionWindowX11::SetStayOnTop(bool on, bool shown) {
   const xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
 
   const bool mapped = Mapped();
-  if (!mapped) {
-    // A withdrawn window owns its _NET_WM_STATE; the window manager reads it on mapping.
+  // A withdrawn window owns its _NET_WM_STATE; the window manager reads it on mapping.
+  // So does a window while no window manager runs: one that starts later reads it when
+  // it takes the window over.
+  if (!mapped || !WindowManagerRunning(m_connection, m_root)) {
     std::vector<xcb_atom_t> atoms;
     if (auto* reply = xcb_get_property_reply(
             m_connection,

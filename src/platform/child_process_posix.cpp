@@ -4,7 +4,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -23,7 +25,26 @@ bool IsExecutableFile(const std::string& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
+// Whether a new descriptor would still leave kSpareDescriptors free. Descriptors are
+// handed out lowest first, so the lowest free one shows how many are in use.
+bool DescriptorsToSpare() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe < 0) return false;
+  close(probe);
+  return static_cast<rlim_t>(probe) + kSpareDescriptors < limit.rlim_cur;
+}
+
 }  // namespace
+
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  // Failure keeps the old limit, which the starts then respect.
+  (void)setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
   std::vector<std::string> words;
@@ -118,6 +139,8 @@ int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
   if (command.program.empty()) return ENOENT;
   std::vector<std::string>& words = command.argv;
   const std::string& program = command.program;
+  // Each started child holds a descriptor; a program out of descriptors cannot go on.
+  if (!DescriptorsToSpare()) return EMFILE;
 
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -158,6 +181,16 @@ int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
   // C++ cannot link against it; the system call is made directly. The descriptor comes
   // with close-on-exec set.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) {
+    // Without its descriptor the child could be neither watched nor reaped: it is ended
+    // and reaped now, and the start counts as failed.
+    const int error = errno;
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return error;
+  }
   child.pid = pid;
   child.pidfd = pidfd;
   return 0;

@@ -32,6 +32,12 @@ ResolvedCommand ResolveCommand(std::string_view commandLine, const std::string& 
 // The directory of the running executable.
 std::string OwnDirectory();
 
+// Descriptors a start leaves free for the program itself (its windows, fonts, dialogs).
+inline constexpr int kSpareDescriptors = 32;
+
+// Raises this process's soft limit of open descriptors to its hard limit.
+void RaiseDescriptorLimit();
+
 struct StartedChild {
   pid_t pid = 0;
   int pidfd = -1;  // refers to the process until closed; readable once it has ended
@@ -40,7 +46,9 @@ struct StartedChild {
 // Starts the command line as a detached child: the words as its argument vector, in a
 // new session, with this process's environment and current directory and no descriptor
 // but 0, 1 and 2. Returns 0 and fills `child`, or an errno code (ENOENT when the program
-// is not found, or the exec failure) and leaves `child` as it was.
+// is not found, EMFILE when fewer than kSpareDescriptors descriptors would be left
+// free, EAGAIN when no process can be made, or the exec failure) and leaves `child` as
+// it was; nothing is left running then.
 int SpawnDetached(std::string_view commandLine, const std::string& ownDirectory,
                   StartedChild& child);
 

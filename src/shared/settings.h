@@ -39,6 +39,7 @@ inline std::string WindowSection(std::string_view windowNumber) {
 namespace sys {
 inline constexpr IntKey readinterval{"readinterval", 3000};  // watcher period, ms; 0 stops it
 inline constexpr IntKey childcount{"childcount", 0};         // caption windows to start
+inline constexpr std::int32_t kMaxChildCount = 1000;         // windows beyond it are not started
 inline constexpr TextKey exename{"exename", ""};             // command; " " + number appended
 }  // namespace sys
 

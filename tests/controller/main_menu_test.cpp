@@ -7,6 +7,7 @@
 #include <set>
 
 #include "child_fixture.h"
+#include "settings.h"
 
 using namespace zentaline::controller;
 using main_menu = ChildFixture;
@@ -54,7 +55,9 @@ TEST_F(main_menu, failed_starts_get_no_entry_and_the_loop_goes_on) {
   const Case cases[] = {
       {"first of two fails", "childcount=2\nexename=draw\n", {0}, {1}, {"draw 0", "draw 1"}},
       {"all fail", "childcount=2\nexename=draw\n", {0, 1}, {}, {"draw 0", "draw 1"}},
-      {"no exename", "childcount=1\n", {}, {0}, {" 0"}},
+      // The command line would be the number alone, which could name a program on PATH.
+      {"no exename", "childcount=1\n", {}, {}, {}},
+      {"exename of blanks", "childcount=2\nexename=\" \t \"\n", {}, {}, {}},
       {"no settings file", "", {}, {}, {}},
       {"negative count", "childcount=-2\nexename=draw\n", {}, {}, {}},
       {"malformed count", "childcount=3x\nexename=draw\n", {}, {}, {}},
@@ -80,6 +83,18 @@ TEST_F(main_menu, failed_starts_get_no_entry_and_the_loop_goes_on) {
     for (std::size_t i = 0; i < c.started.size(); ++i)
       EXPECT_EQ(menu[i].caption, EnvMenuCaption(c.started[c.started.size() - 1 - i]));
   }
+}
+
+TEST_F(main_menu, no_more_windows_than_the_bound_are_started) {
+  const std::string ini = m_dir + "/zentaline.ini";
+  std::ofstream(ini) << "[SYSTEM]\nchildcount=2147483647\nexename=draw\n";
+  int tried = 0;
+  TProcessList list;
+  const std::vector<int> started =
+      LaunchChildren(zentaline::IniFile(ini), list, [&](TProcessInfo&) { return ++tried, 0; });
+  EXPECT_EQ(tried, zentaline::settings::sys::kMaxChildCount);
+  ASSERT_EQ(started.size(), static_cast<std::size_t>(zentaline::settings::sys::kMaxChildCount));
+  EXPECT_EQ(started.back(), zentaline::settings::sys::kMaxChildCount - 1);
 }
 
 TEST_F(main_menu, a_command_line_over_259_bytes_is_a_failed_start) {

@@ -192,9 +192,10 @@ TEST(reliability_security, nothing_is_written_outside_the_settings_directory) {
   ASSERT_TRUE(controller.Wait(30s));
   ASSERT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 30s));
 
+  // Beside the settings file only the writers' lock file is made.
   EXPECT_EQ(Listing(root.path()),
-            (std::vector<std::string>{"cwd", "runtime", "settings", "settings/messages.txt",
-                                      "settings/zentaline.ini", "tmp"}));
+            (std::vector<std::string>{"cwd", "runtime", "settings", "settings/.zentaline.ini.lock",
+                                      "settings/messages.txt", "settings/zentaline.ini", "tmp"}));
   EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ini_file.h"
@@ -140,9 +142,14 @@ TEST(ini_file_read, follows_the_profile_file_rules) {
       {"Misc", "missing", kDefault},
       {"Nowhere", "key1", kDefault},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
-    EXPECT_EQ(ini.ReadString(c.section, c.key, kDefault), c.expected);
+  // Straight from the file, and from what a Load parsed.
+  for (const bool loaded : {false, true}) {
+    std::optional<IniFile::Load> load;
+    if (loaded) load.emplace(ini);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(loaded ? "loaded " : "") + "[" + c.section + "] " + c.key);
+      EXPECT_EQ(ini.ReadString(c.section, c.key, kDefault), c.expected);
+    }
   }
 }
 
@@ -165,9 +172,14 @@ TEST(ini_file_read, accepts_every_line_end_a_bom_and_nul_bytes) {
     TempDir dir;
     WriteBytes(dir.File("zentaline.ini"), c.bytes);
     const IniFile ini(dir.File("zentaline.ini"));
-    EXPECT_EQ(ini.ReadString("A", "k", kDefault), "1");
-    EXPECT_EQ(ini.ReadString("B", "k", kDefault), "2");
-    EXPECT_EQ(ini.ReadString("B", "last", kDefault), "end");
+    for (const bool loaded : {false, true}) {
+      SCOPED_TRACE(loaded ? "loaded" : "straight");
+      std::optional<IniFile::Load> load;
+      if (loaded) load.emplace(ini);
+      EXPECT_EQ(ini.ReadString("A", "k", kDefault), "1");
+      EXPECT_EQ(ini.ReadString("B", "k", kDefault), "2");
+      EXPECT_EQ(ini.ReadString("B", "last", kDefault), "end");
+    }
   }
 }
 
@@ -175,8 +187,13 @@ TEST(ini_file_read, empty_named_section_counts_when_no_entry_precedes_the_first_
   TempDir dir;
   WriteBytes(dir.File("zentaline.ini"), "; only a comment\n[]\nf=found\n[X]\ng=1\n");
   const IniFile ini(dir.File("zentaline.ini"));
-  EXPECT_EQ(ini.ReadString("", "f", kDefault), "found");
-  EXPECT_EQ(ini.ReadString("", "g", kDefault), kDefault);
+  for (const bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "loaded" : "straight");
+    std::optional<IniFile::Load> load;
+    if (loaded) load.emplace(ini);
+    EXPECT_EQ(ini.ReadString("", "f", kDefault), "found");
+    EXPECT_EQ(ini.ReadString("", "g", kDefault), kDefault);
+  }
 }
 
 TEST(ini_file_read, cuts_long_values_to_2047_bytes) {
@@ -212,6 +229,51 @@ TEST(ini_file_read, sees_every_change_at_once) {
   EXPECT_EQ(reader.ReadString("A", "k", kDefault), "1");
   IniFile(path).WriteString("A", "k", "2");
   EXPECT_EQ(reader.ReadString("A", "k", kDefault), "2");
+}
+
+TEST(ini_file_read, a_load_reads_once_and_sees_its_own_writes) {
+  TempDir dir;
+  const std::string path = dir.File("zentaline.ini");
+  WriteBytes(path, "[A]\nk=1\nj=1\n");
+  IniFile ini(path);
+  {
+    const IniFile::Load load(ini);
+    IniFile(path).WriteString("A", "k", "2");
+    EXPECT_EQ(ini.ReadString("A", "k", kDefault), "1") << "the load read the file again";
+    {
+      // A load inside another reads anew; the outer one's text comes back after it.
+      const IniFile::Load inner(ini);
+      EXPECT_EQ(ini.ReadString("A", "k", kDefault), "2");
+    }
+    EXPECT_EQ(ini.ReadString("A", "k", kDefault), "1");
+    // A write works on the file as it is now, and the load then reads what it wrote.
+    ini.WriteString("A", "j", "3");
+    EXPECT_EQ(ini.ReadString("A", "j", kDefault), "3");
+    EXPECT_EQ(ini.ReadString("A", "k", kDefault), "2");
+  }
+  IniFile(path).WriteString("A", "k", "4");
+  const IniFile::Load next(ini);
+  EXPECT_EQ(ini.ReadString("A", "k", kDefault), "4");
+}
+
+TEST(ini_file_read, a_file_over_the_size_bound_is_neither_read_nor_written) {
+  TempDir dir;
+  const std::string path = dir.File("zentaline.ini");
+  WriteBytes(path, "[A]\nk=1\n");
+  ASSERT_EQ(::truncate(path.c_str(), IniFile::kMaxFileSize + 1), 0);
+  IniFile ini(path);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ini.ReadString("A", "k", kDefault), kDefault);
+  {
+    const IniFile::Load load(ini);
+    EXPECT_EQ(ini.ReadInteger("A", "k", -1), -1);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, path + ": larger than 16 MiB, not read; the defaults apply\n");
+  EXPECT_THROW(ini.WriteString("A", "k", "2"), WriteError);
+  EXPECT_EQ(test::ReadBytes(path).substr(0, 8), "[A]\nk=1\n");
+  ASSERT_EQ(::truncate(path.c_str(), IniFile::kMaxFileSize), 0);
+  EXPECT_EQ(ini.ReadString("A", "k", kDefault), "1") << "the bound itself is still read";
 }
 
 }  // namespace

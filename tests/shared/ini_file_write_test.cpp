@@ -17,6 +17,9 @@ namespace {
 
 using namespace std::string_literals;
 using test::ListDir;
+
+// A directory after writes: the settings file and the writers' lock file beside it.
+const std::vector<std::string> kWrittenDir{".zentaline.ini.lock", "zentaline.ini"};
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
@@ -84,7 +87,7 @@ TEST(ini_file_write, changes_only_the_bytes_it_must) {
     ini.WriteString(c.section, c.key, c.value);
     EXPECT_EQ(ReadBytes(path), c.after);
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.value);
-    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
+    EXPECT_EQ(ListDir(dir.path()), kWrittenDir);
   }
 }
 

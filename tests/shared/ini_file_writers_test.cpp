@@ -19,6 +19,9 @@ namespace zentaline {
 namespace {
 
 using test::ListDir;
+
+// A directory after writes: the settings file and the writers' lock file beside it.
+const std::vector<std::string> kWrittenDir{".zentaline.ini.lock", "zentaline.ini"};
 using test::TempDir;
 using test::WriteBytes;
 
@@ -72,7 +75,7 @@ TEST(ini_file_writers, many_processes_at_once_lose_no_update) {
     EXPECT_EQ(ini.ReadInteger(section, settings::window::width.name, -1), n * 10 + 3);
     EXPECT_EQ(ini.ReadInteger(section, settings::window::height.name, -1), n * 10 + 4);
   }
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
+  EXPECT_EQ(ListDir(dir.path()), kWrittenDir);
 }
 
 // The writer below sets key k<i % 4> to i for i = 1, 2, 3, ... So after its write number
@@ -131,13 +134,13 @@ TEST(ini_file_writers, killed_writer_leaves_the_old_or_the_new_file) {
     // At most the one temporary file of the writer just killed; the next writer
     // removes it.
     const std::vector<std::string> names = ListDir(dir.path());
-    ASSERT_LE(names.size(), 2u);
-    leftovers += names.size() == 2 ? 1 : 0;
+    ASSERT_LE(names.size(), kWrittenDir.size() + 1);
+    leftovers += names.size() > kWrittenDir.size() ? 1 : 0;
   }
   // Writes are mostly flushing, so many kills must have hit a temporary file.
   EXPECT_GT(leftovers, 0) << "no kill hit a write in progress; the test proved little";
   IniFile(path).WriteString("W", "keep", "still");
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"zentaline.ini"});
+  EXPECT_EQ(ListDir(dir.path()), kWrittenDir);
 }
 
 }  // namespace
