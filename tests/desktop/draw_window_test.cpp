@@ -133,6 +133,50 @@ TEST_F(DrawTest, transparent_window_shows_the_desktop_through_key_pixels) {
   EXPECT_EQ(x.FindWindows("Zentaline Draw (0)"), std::vector<xcb_window_t>{created});
 }
 
+// Moving transparent text at fast and slow tick rates, with and without a compositor:
+// every pixel of the window area is either the font colour or the desktop behind it, in
+// every one of many screenshots. (The fixture's font colour is neither black nor white,
+// so that text drawn in the wrong colour shows.)
+TEST_F(DrawTest, moving_transparent_text_keeps_its_colour_at_every_tick_rate) {
+  for (const char* interval : {"1", "10"}) {
+    SCOPED_TRACE(std::string("drawinterval=") + interval);
+    Start(std::string("fixedtext=Zentaline moving words\nfontsize=20\nleft=100\ntop=300\n"
+                      "width=500\nmovepix=1\ntransparent=1\ndrawinterval=") +
+          interval + "\n");
+    const QImage outside = x.Grab({0, 0, 40, 40});
+    auto wrongPixels = [&](int& text) {
+      int wrong = 0;
+      for (int shot = 0; shot < 40; ++shot) {
+        const QImage image = Shot();
+        for (int y = 0; y < image.height(); ++y)
+          for (int i = 0; i < image.width(); ++i) {
+            const QRgb pixel = image.pixel(i, y) & 0xFFFFFF;
+            if (pixel == (kText & 0xFFFFFF)) {
+              ++text;
+            } else if (CountPixels(outside, pixel) == 0) {
+              ++wrong;
+            }
+          }
+      }
+      return wrong;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return BoundingShaped() && CountPixels(Shot(), kText) > 20; }));
+    int text = 0;
+    EXPECT_EQ(wrongPixels(text), 0) << "without a compositor";
+    EXPECT_GT(text, 40 * 20);
+
+    Child compositor = Child::Start({"xcompmgr"});
+    ASSERT_TRUE(WaitUntil([&] { return x.SelectionOwner("_NET_WM_CM_S0").has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !BoundingShaped() && CountPixels(Shot(), kText) > 20; }));
+    text = 0;
+    EXPECT_EQ(wrongPixels(text), 0) << "with a compositor";
+    EXPECT_GT(text, 40 * 20);
+    compositor.Signal(SIGTERM);
+    compositor.Wait();
+    draw->Kill();
+  }
+}
+
 TEST_F(DrawTest, reload_look_applies_hand_edited_stay_on_top_and_font_to_the_same_window) {
   Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
   const xcb_window_t created = window;
