@@ -177,6 +177,55 @@ TEST_F(DrawTest, moving_transparent_text_keeps_its_colour_at_every_tick_rate) {
   }
 }
 
+// A message line, or a block of lines, far longer than one X pixmap side scrolls whole: its
+// tail (a few full blocks, the only columns or rows mostly of text colour) shows, then the
+// blank half of its image clears the window, and the text comes round again.
+TEST_F(DrawTest, lines_and_blocks_longer_than_a_pixmap_side_scroll_to_their_end) {
+  std::string tail;
+  for (int i = 0; i < 10; ++i) tail += "\u2588";
+  std::string block;
+  for (int i = 0; i < 2500; ++i) block += "x\n";
+  struct Case {
+    const char* why;
+    std::string text;
+    const char* keys;
+    bool vertical;
+  } cases[] = {
+      {"3,500 A in one line, some 38,000 pixels", std::string(3500, 'A') + tail + "\n",
+       "scrolldir=0\nwidth=400\n", false},
+      {"2,500 lines, some 47,000 pixels", block + tail + "\n",
+       "scrolldir=3\nwidth=200\nheight=100\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string messages = dir.Write("long.txt", c.text);
+    Start("filename=" + messages + "\nfontsize=12\nleft=100\ntop=300\nmovepix=40\n" +
+          "drawinterval=1\n" + c.keys);
+    auto tailShown = [&] {
+      const QImage shot = Shot();
+      const int lines = c.vertical ? shot.height() : shot.width();
+      const int along = c.vertical ? shot.width() : shot.height();
+      for (int i = 0; i < lines; ++i) {
+        int ink = 0;
+        for (int j = 0; j < along; ++j) {
+          const QRgb pixel = c.vertical ? shot.pixel(j, i) : shot.pixel(i, j);
+          ink += (pixel & 0xFFFFFF) == (kText & 0xFFFFFF);
+        }
+        if (ink > along / 2) return true;
+      }
+      return false;
+    };
+    auto blank = [&] {
+      const QImage shot = Shot();
+      return !shot.isNull() && CountPixels(shot, kBack) == shot.width() * shot.height();
+    };
+    EXPECT_TRUE(WaitUntil(tailShown, 30s));
+    EXPECT_TRUE(WaitUntil(blank, 30s));
+    EXPECT_TRUE(WaitUntil([&] { return CountPixels(Shot(), kText) > 20; }, 30s));
+    draw->Kill();
+  }
+}
+
 TEST_F(DrawTest, reload_look_applies_hand_edited_stay_on_top_and_font_to_the_same_window) {
   Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
   const xcb_window_t created = window;
