@@ -14,6 +14,9 @@ namespace zentaline::platform {
 namespace {
 
 constexpr int kCompositorCheckMs = 1000;
+// An exposed part of a shaped window is copied again this long after the expose, unless a
+// tick has copied the whole image in the meantime.
+constexpr int kExposeRepaintMs = 20;
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -57,6 +60,14 @@ CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
   const std::uint32_t noExposures = 0;
   xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
 
+  m_exposeTimer.setSingleShot(true);
+  m_exposeTimer.setInterval(kExposeRepaintMs);
+  QObject::connect(&m_exposeTimer, &QTimer::timeout, [this] {
+    if (m_mode != Mode::Shaped || !m_framed) return;
+    CopyImage(m_window, m_framePosition.x(), m_framePosition.y(),
+              QRect(0, 0, m_windowWidth, m_windowHeight));
+    xcb_flush(m_connection);
+  });
   m_compositorTimer.setInterval(kCompositorCheckMs);
   QObject::connect(&m_compositorTimer, &QTimer::timeout, [this] { CheckCompositor(); });
 
@@ -375,6 +386,7 @@ void CaptionWindowX11::Present(int x, int y) {
   if (m_connection == nullptr || m_tiles.empty()) return;
   m_framePosition = QPoint(x, y);
   m_framed = true;
+  m_exposeTimer.stop();
   // The shape first, then the copy that fills it: both reach the server in one batch, so
   // the window never shows a pixel of the shape that the image has not painted.
   const QRect window(0, 0, m_windowWidth, m_windowHeight);
@@ -547,10 +559,10 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
   if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
   const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
   if (expose->window != m_window) return false;
-  // The exposed part of what the last copy drew, again (the background is none).
-  CopyImage(m_window, m_framePosition.x(), m_framePosition.y(),
-            QRect(expose->x, expose->y, expose->width, expose->height));
-  if (expose->count == 0) xcb_flush(m_connection);
+  // The background is none, so nothing paints what an expose uncovers. Every tick moves the
+  // shape and so exposes what it takes in, and then copies the whole image anyway: one copy
+  // a little later covers exposes that no tick follows (slow ticks, a window moved away).
+  if (!m_exposeTimer.isActive()) m_exposeTimer.start();
   return false;
 }
 

@@ -154,6 +154,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
 
   QPoint m_framePosition;  // the last copy: what the window shows
   bool m_framed = false;
+  QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
 };
 
