@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     std::uint64_t pending = 0;
     if (read(wake, &pending, sizeof pending) != sizeof pending) pending = 0;
     for (std::uint64_t i = 0; i < pending; ++i) tick();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
   }
   stop.store(true);
   pacer.join();

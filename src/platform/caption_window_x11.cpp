@@ -244,8 +244,7 @@ void CaptionWindowX11::FreeTiles() {
 void CaptionWindowX11::SetImage(const QImage& image) {
   if (m_connection == nullptr) return;
   FreeTiles();
-  m_runs.clear();
-  m_bands.clear();
+  m_mask = ShapeMask();
   m_shapeValid = false;
   m_imageWidth = image.isNull() ? 0 : image.width();
   m_imageHeight = image.isNull() ? 0 : image.height();
@@ -254,7 +253,7 @@ void CaptionWindowX11::SetImage(const QImage& image) {
     if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32 &&
         pixels.format() != QImage::Format_ARGB32_Premultiplied)
       pixels = pixels.convertToFormat(QImage::Format_RGB32);
-    if (m_transparent) BuildMask(pixels);
+    if (m_transparent) m_mask = ShapeMask(pixels, m_keyRgb);
     for (int y = 0; y < m_imageHeight; y += kMaxCoordinate) {
       for (int x = 0; x < m_imageWidth; x += kMaxCoordinate) {
         Tile tile{xcb_generate_id(m_connection), x, y, std::min(kMaxCoordinate, m_imageWidth - x),
@@ -264,39 +263,7 @@ void CaptionWindowX11::SetImage(const QImage& image) {
       }
     }
   }
-  m_runs.shrink_to_fit();
-  m_bands.shrink_to_fit();
   xcb_flush(m_connection);
-}
-
-void CaptionWindowX11::BuildMask(const QImage& image) {
-  std::vector<Run> row;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    row.clear();
-    for (int x = 0; x < image.width();) {
-      if ((in[x] & 0xFFFFFF) == m_keyRgb) {
-        ++x;
-        continue;
-      }
-      const int from = x;
-      while (x < image.width() && (in[x] & 0xFFFFFF) != m_keyRgb) ++x;
-      row.push_back({from, x - from});
-    }
-    if (!m_bands.empty()) {
-      Band& last = m_bands.back();
-      const bool same =
-          last.count == row.size() &&
-          std::equal(row.begin(), row.end(), m_runs.begin() + static_cast<std::ptrdiff_t>(last.first),
-                     [](const Run& a, const Run& b) { return a.x == b.x && a.width == b.width; });
-      if (same) {
-        ++last.height;
-        continue;
-      }
-    }
-    m_bands.push_back({y, 1, m_runs.size(), row.size()});
-    m_runs.insert(m_runs.end(), row.begin(), row.end());
-  }
 }
 
 void CaptionWindowX11::UploadTile(const QImage& image, Tile& tile) {
@@ -460,30 +427,11 @@ void CaptionWindowX11::SetShape(int x, int y) {
   const int marginY = margin(m_windowHeight);
   const QRect span(-marginX, -marginY, m_windowWidth + 2 * marginX, m_windowHeight + 2 * marginY);
 
+  // The mask in image coordinates, the span moved into them.
   m_rects.clear();
-  // Bands and runs in image coordinates, the span moved into them.
-  const long long spanTop = static_cast<long long>(span.y()) - y;
-  const long long spanBottom = spanTop + span.height();
-  const long long spanLeft = static_cast<long long>(span.x()) - x;
-  const long long spanRight = spanLeft + span.width();
-  auto band = std::partition_point(m_bands.begin(), m_bands.end(), [&](const Band& b) {
-    return b.y + b.height <= spanTop;
-  });
-  for (; band != m_bands.end() && band->y < spanBottom; ++band) {
-    const long long top = std::max<long long>(band->y, spanTop);
-    const long long bottom = std::min<long long>(band->y + band->height, spanBottom);
-    const auto first = m_runs.begin() + static_cast<std::ptrdiff_t>(band->first);
-    const auto last = first + static_cast<std::ptrdiff_t>(band->count);
-    for (auto run = std::partition_point(first, last, [&](const Run& r) {
-           return r.x + r.width <= spanLeft;
-         });
-         run != last && run->x < spanRight; ++run) {
-      const long long left = std::max<long long>(run->x, spanLeft);
-      const long long right = std::min<long long>(run->x + run->width, spanRight);
-      m_rects.push_back({static_cast<std::int16_t>(left + x), static_cast<std::int16_t>(top + y),
-                         static_cast<std::uint16_t>(right - left),
-                         static_cast<std::uint16_t>(bottom - top)});
-    }
+  for (const ShapeMask::Rect& r : m_mask.Cut(span.translated(-x, -y))) {
+    m_rects.push_back({static_cast<std::int16_t>(r.x + x), static_cast<std::int16_t>(r.y + y),
+                       static_cast<std::uint16_t>(r.width), static_cast<std::uint16_t>(r.height)});
   }
   FindFrame();
   SendShape(m_window, 0, 0);

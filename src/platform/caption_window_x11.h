@@ -10,6 +10,8 @@
 
 #include <xcb/xcb.h>
 
+#include "shape_mask.h"
+
 namespace zentaline::platform {
 
 // The X protocol's range of window coordinates and sizes (16 bits).
@@ -81,14 +83,6 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
     xcb_pixmap_t pixmap;
     int x, y, width, height;  // in image coordinates
   };
-  // The mask: rows of the image with the same runs of non-key pixels form one band.
-  struct Run {
-    int x, width;
-  };
-  struct Band {
-    int y, height;
-    std::size_t first, count;  // its runs in m_runs, left to right
-  };
   // The part of the image at (x, y) that lies on the window; false when none does.
   struct Copy {
     int srcX, srcY, dstX, dstY, width, height;
@@ -100,7 +94,6 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void UpdateMode();
   void ApplyBackground();
   void FreeTiles();
-  void BuildMask(const QImage& image);
   void UploadTile(const QImage& image, Tile& tile);
   // The part of `part` (image coordinates) of the image at (x, y) that lies inside `area`
   // of the window; false when none does.
@@ -136,8 +129,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   int m_imageHeight = 0;
   int m_windowWidth = 0;
   int m_windowHeight = 0;
-  std::vector<Run> m_runs;
-  std::vector<Band> m_bands;
+  ShapeMask m_mask;  // transparent: the pixels of the image that are not the key colour
 
   // The region the server holds: the mask with the image at m_shapeSetAt, cut to
   // m_shapeSpan (window coordinates), then offset so that the image stands at m_shapeAt.
