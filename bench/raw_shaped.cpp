@@ -7,9 +7,10 @@
 // no antialiasing), uploads it into server-side pixmaps of at most 32,767 pixels a side
 // with key pixels alpha 0, and works out the X Shape region of its non-key pixels once.
 // Then a pacing thread wakes the main thread through an eventfd every INTERVAL_MS, and
-// each wake-up moves the image one pixel left: one ShapeOffset of the region the server
-// holds (set anew around the window only when the image has moved by the window's width)
-// and one copy from each pixmap the window shows, in one flush. The window manager's frame
+// each wake-up moves the image one pixel left. At most once per 16 ms (one display refresh)
+// the newest position is sent: one ShapeOffset of the region the server holds (set anew
+// around the window only when the image has moved by the window's width) and one copy
+// from each pixmap the window shows, in one flush. The window manager's frame
 // gets the same shape requests, so that its own pixels never show. Prints
 // "ticks N cpu_ms M image W H" (its own CPU time).
 #include <QGuiApplication>
@@ -228,7 +229,15 @@ int main(int argc, char** argv) {
     shapeSet = true;
   };
   long long ticks = 0;
+  auto lastFrame = std::chrono::steady_clock::now() - std::chrono::milliseconds(16);
   auto tick = [&] {
+    ++ticks;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFrame < std::chrono::milliseconds(16)) {
+      if (--x < -imageWidth) x = windowWidth;
+      return;
+    }
+    lastFrame = now;
     if (!shapeSet || setAt - x >= windowWidth || x > setAt) {
       setShape();
     } else if (x != shapeAt) {
@@ -246,7 +255,6 @@ int main(int argc, char** argv) {
                       static_cast<std::uint16_t>(std::min(windowHeight, imageHeight)));
     }
     xcb_flush(c);
-    ++ticks;
     if (--x < -imageWidth) x = windowWidth;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
   };

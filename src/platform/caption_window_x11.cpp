@@ -17,6 +17,8 @@ constexpr int kCompositorCheckMs = 1000;
 // An exposed part of a shaped window is copied again this long after the expose, unless a
 // tick has copied the whole image in the meantime.
 constexpr int kExposeRepaintMs = 20;
+// The shortest time between two frames of a shaped window: one display refresh at 60 Hz.
+constexpr qint64 kShapedFrameMs = 16;
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -67,6 +69,11 @@ CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
     CopyImage(m_window, m_framePosition.x(), m_framePosition.y(),
               QRect(0, 0, m_windowWidth, m_windowHeight));
     xcb_flush(m_connection);
+  });
+  m_frameTimer.setSingleShot(true);
+  m_frameTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_frameTimer, &QTimer::timeout, [this] {
+    if (m_mode == Mode::Shaped && !m_tiles.empty()) ShapedFrame();
   });
   m_compositorTimer.setInterval(kCompositorCheckMs);
   QObject::connect(&m_compositorTimer, &QTimer::timeout, [this] { CheckCompositor(); });
@@ -219,7 +226,10 @@ void CaptionWindowX11::UpdateMode() {
     // The whole window shows the window colour until the next tick copies the image.
     xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
   }
-  if (m_framed) Present(m_framePosition.x(), m_framePosition.y());
+  if (m_framed) {
+    m_sinceFrame.invalidate();
+    Present(m_framePosition.x(), m_framePosition.y());
+  }
   xcb_flush(m_connection);
 }
 
@@ -246,6 +256,7 @@ void CaptionWindowX11::SetImage(const QImage& image) {
   FreeTiles();
   m_mask = ShapeMask();
   m_shapeValid = false;
+  m_frameTimer.stop();
   m_imageWidth = image.isNull() ? 0 : image.width();
   m_imageHeight = image.isNull() ? 0 : image.height();
   if (m_imageWidth > 0 && m_imageHeight > 0) {
@@ -351,14 +362,36 @@ void CaptionWindowX11::CopyImage(xcb_drawable_t target, int x, int y, const QRec
 
 void CaptionWindowX11::Present(int x, int y) {
   if (m_connection == nullptr || m_tiles.empty()) return;
+  if (m_mode == Mode::Shaped) {
+    // Every change of the shape makes the server work out the window's clip again and
+    // repaint what it uncovers: at most one frame per display refresh, of the newest
+    // position, so that fast ticks do not swamp the server.
+    m_pendingPosition = QPoint(x, y);
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kShapedFrameMs;
+    if (since >= kShapedFrameMs) {
+      ShapedFrame();
+    } else if (!m_frameTimer.isActive()) {
+      m_frameTimer.start(static_cast<int>(kShapedFrameMs - since));
+    }
+    return;
+  }
   m_framePosition = QPoint(x, y);
   m_framed = true;
+  CopyImage(m_window, x, y, QRect(0, 0, m_windowWidth, m_windowHeight));
+  xcb_flush(m_connection);
+}
+
+void CaptionWindowX11::ShapedFrame() {
+  m_frameTimer.stop();
   m_exposeTimer.stop();
+  m_sinceFrame.start();
+  m_framePosition = m_pendingPosition;
+  m_framed = true;
   // The shape first, then the copy that fills it: both reach the server in one batch, so
   // the window never shows a pixel of the shape that the image has not painted.
-  const QRect window(0, 0, m_windowWidth, m_windowHeight);
-  if (m_mode == Mode::Shaped) UpdateShape(x, y);
-  CopyImage(m_window, x, y, window);
+  UpdateShape(m_framePosition.x(), m_framePosition.y());
+  CopyImage(m_window, m_framePosition.x(), m_framePosition.y(),
+            QRect(0, 0, m_windowWidth, m_windowHeight));
   xcb_flush(m_connection);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QTimer>
@@ -28,7 +29,8 @@ inline constexpr int kMaxCoordinate = 32767;
 // window has a 32-bit visual; otherwise an X Shape bounding region of the pixels that are
 // not the key colour. That region is worked out once per image, from the image itself,
 // and kept client-side as bands of runs; the server holds the part of it around the
-// window, and each tick moves it with the image by one offset request sent with the copy.
+// window, and each frame moves it with the image by one offset request sent with the copy
+// (a frame shows the newest tick, at most once per display refresh).
 class CaptionWindowX11 : public QAbstractNativeEventFilter {
  public:
   explicit CaptionWindowX11(xcb_window_t window);
@@ -61,8 +63,9 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void SetImage(const QImage& image);
   // The client size of the window, as the widget last saw it.
   void SetWindowSize(int width, int height);
-  // One tick: copies the whole image to the window with its top-left corner at (x, y),
-  // with the shape moved along in the same batch.
+  // One tick: copies the whole image to the window with its top-left corner at (x, y).
+  // A shaped window shows the newest tick once per display refresh, with the shape moved
+  // along in the same batch.
   void Present(int x, int y);
 
   // Hands a move (edge 0) or a resize along one edge (Qt::Edge) that the left button
@@ -105,6 +108,8 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // Shaped mode: the bounding region for the image at (x, y), by an offset of the one the
   // server holds when that still covers the window, else set anew around the window.
   void UpdateShape(int x, int y);
+  // Shaped mode: the shape and the copy for the newest position, in one batch.
+  void ShapedFrame();
   void SetShape(int x, int y);
   // The window manager's frame around the window, if any, and where the window lies in it.
   void FindFrame();
@@ -146,6 +151,11 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
 
   QPoint m_framePosition;  // the last copy: what the window shows
   bool m_framed = false;
+  // Shaped mode: the newest position asked for, the frame that will show it, and the time
+  // since the last frame.
+  QPoint m_pendingPosition;
+  QTimer m_frameTimer;
+  QElapsedTimer m_sinceFrame;
   QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
 };
