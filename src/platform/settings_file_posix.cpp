@@ -9,10 +9,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +19,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "writer_lock_wait.h"
 
 namespace zentaline::platform {
 
@@ -294,22 +293,6 @@ void RewriteInPlace(int dirFd, const std::string& base, std::string_view oldText
 // nothing.
 std::string LockName(const std::string& base) { return "." + base + ".lock"; }
 
-// How long a write waits for the lock while the settings file does not change, before
-// it goes ahead without the lock: a writer needs milliseconds, so a lock held that long
-// with no write landing belongs to a writer that is stuck (stopped, or hung on a dead
-// file system), which must not freeze a window. While other writers' writes land, the
-// wait goes on, up to kLockWaitMost in all.
-constexpr std::chrono::milliseconds kLockWait{1000};
-constexpr std::chrono::seconds kLockWaitMost{10};
-// After a wait ran out, writes do not wait again for this long.
-constexpr std::chrono::seconds kStuckLockQuiet{5};
-
-std::int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // What tells that another writer's write has landed: the settings file's identity, size
 // and times.
 struct WriteStamp {
@@ -334,10 +317,8 @@ WriteStamp WriteStampOf(int dirFd, const std::string& base) {
 // The open lock file, locked; an empty Fd when the write goes ahead unserialised: where
 // this writer cannot open or create the lock file (a read-only directory, a writer
 // given access by an ACL entry alone), where the file system cannot lock, or where the
-// lock stays held with no write landing for `patience` (ns; 0: no wait at all). `stuck`
-// tells the last.
-Fd TakeWriterLock(int dirFd, const std::string& base, std::int64_t patience, bool& stuck) {
-  stuck = false;
+// lock stays held by a stuck writer.
+Fd TakeWriterLock(int dirFd, const std::string& base, WriterLockWait& wait) {
   struct stat file {};
   const bool fileExists = ::fstatat(dirFd, base.c_str(), &file, 0) == 0 && S_ISREG(file.st_mode);
   // A writer that may not write the file makes no lock file: its write changes nothing.
@@ -364,29 +345,16 @@ Fd TakeWriterLock(int dirFd, const std::string& base, std::int64_t patience, boo
     (void)::fchmod(lock.Get(), lockMode);
   }
 
-  const std::int64_t start = SteadyNow();
-  const std::int64_t last = start + std::chrono::nanoseconds(kLockWaitMost).count();
-  std::int64_t giveUpAt = start + patience;
-  WriteStamp seen = WriteStampOf(dirFd, base);
-  while (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    // NFS and some other network file systems cannot lock. There the write is still
-    // atomic, only not serialised with other writers, which beats refusing every write.
-    if (errno != EWOULDBLOCK) return Fd();
-    const std::int64_t now = SteadyNow();
-    if (patience > 0) {
-      const WriteStamp current = WriteStampOf(dirFd, base);
-      if (!(current == seen)) {
-        seen = current;
-        giveUpAt = std::min(now + patience, last);
-      }
+  const auto tryLock = [&] {
+    while (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      // NFS and some other network file systems cannot lock. There the write is still
+      // atomic, only not serialised with other writers, which beats refusing every write.
+      return errno == EWOULDBLOCK ? LockTry::Busy : LockTry::Unsupported;
     }
-    if (now >= giveUpAt) {
-      stuck = true;
-      return Fd();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return LockTry::Taken;
+  };
+  if (wait.Wait(tryLock, [&] { return WriteStampOf(dirFd, base); }) != LockWait::Taken) return Fd();
   return lock;
 }
 
@@ -398,15 +366,8 @@ SettingsWrite WriteLocked(
   const std::string base = BaseNameOf(target);
   const Fd dirFd(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.Get() < 0 || base.empty()) throw Failure();
-  const std::int64_t now = SteadyNow();
-  const bool wait = now >= noLockWaitUntil.load(std::memory_order_relaxed);
-  bool stuck = false;
-  const Fd lock = TakeWriterLock(
-      dirFd.Get(), base, wait ? std::chrono::nanoseconds(kLockWait).count() : 0, stuck);
-  if (stuck && wait) {
-    noLockWaitUntil.store(SteadyNow() + std::chrono::nanoseconds(kStuckLockQuiet).count(),
-                          std::memory_order_relaxed);
-  }
+  WriterLockWait wait(noLockWaitUntil);
+  const Fd lock = TakeWriterLock(dirFd.Get(), base, wait);
 
   std::string text;
   struct stat st {};

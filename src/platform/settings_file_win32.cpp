@@ -2,12 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "wide_text_win32.h"
+#include "writer_lock_wait.h"
 
 namespace zentaline::platform {
 
@@ -120,20 +118,6 @@ void RemoveLeftovers(const std::wstring& dir, const std::wstring& base) {
   FindClose(find);
 }
 
-// How long a write waits for the lock while the settings file does not change, before it
-// goes ahead without the lock (a writer that holds it that long is stuck); while other
-// writers' writes land the wait goes on, up to kLockWaitMost. After a wait ran out,
-// writes do not wait again for kStuckLockQuiet.
-constexpr std::chrono::milliseconds kLockWait{1000};
-constexpr std::chrono::seconds kLockWaitMost{10};
-constexpr std::chrono::seconds kStuckLockQuiet{5};
-
-std::int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // What tells that another writer's write has landed: the file's size and times.
 struct WriteStamp {
   bool exists = false;
@@ -159,39 +143,23 @@ WriteStamp WriteStampOf(const std::wstring& path) {
 // take it, and a writer that may not write the settings file never makes or takes it.
 // Returns the open, locked file; an unopened Handle when the write goes ahead
 // unserialised: where the lock file cannot be made or locked, or where the lock stays
-// held with no write landing for `patience` (ns; 0: no wait at all), which `stuck` tells.
+// held by a stuck writer.
 Handle TakeWriterLock(const std::wstring& dir, const std::wstring& base,
-                      const std::wstring& target, std::int64_t patience, bool& stuck) {
-  stuck = false;
+                      const std::wstring& target, WriterLockWait& wait) {
   Handle lock(CreateFileW((dir + L"\\." + base + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
                           kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!lock.IsOpen()) return Handle();
-  const std::int64_t start = SteadyNow();
-  const std::int64_t last = start + std::chrono::nanoseconds(kLockWaitMost).count();
-  std::int64_t giveUpAt = start + patience;
-  WriteStamp seen = WriteStampOf(target);
-  for (;;) {
+  const auto tryLock = [&] {
     OVERLAPPED at{};
     if (LockFileEx(lock.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      return lock;
+      return LockTry::Taken;
     }
-    if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
-      return Handle();
-    }
-    const std::int64_t now = SteadyNow();
-    if (patience > 0) {
-      const WriteStamp current = WriteStampOf(target);
-      if (!(current == seen)) {
-        seen = current;
-        giveUpAt = std::min(now + patience, last);
-      }
-    }
-    if (now >= giveUpAt) {
-      stuck = true;
-      return Handle();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockTry::Busy
+                                                                       : LockTry::Unsupported;
+  };
+  if (wait.Wait(tryLock, [&] { return WriteStampOf(target); }) != LockWait::Taken) return Handle();
+  return lock;
 }
 
 // The attributes a new file takes over from the one it replaces (ReplaceFileW of Wine
@@ -263,14 +231,8 @@ SettingsWrite WriteSettingsFile(
     return SettingsWrite::Failed;
   }
 
-  const bool wait = SteadyNow() >= noLockWaitUntil.load(std::memory_order_relaxed);
-  bool stuck = false;
-  const Handle lock = TakeWriterLock(
-      dir, base, target, wait ? std::chrono::nanoseconds(kLockWait).count() : 0, stuck);
-  if (stuck && wait) {
-    noLockWaitUntil.store(SteadyNow() + std::chrono::nanoseconds(kStuckLockQuiet).count(),
-                          std::memory_order_relaxed);
-  }
+  WriterLockWait wait(noLockWaitUntil);
+  const Handle lock = TakeWriterLock(dir, base, target, wait);
 
   // Read again under the lock: another writer may have changed or made the file.
   std::string text;
