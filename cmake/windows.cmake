@@ -15,4 +15,5 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 enable_testing()
 
+add_subdirectory(src/draw/win32)
 add_subdirectory(tests/windows)
