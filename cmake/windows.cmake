@@ -17,3 +17,4 @@ enable_testing()
 
 add_subdirectory(src/draw/win32)
 add_subdirectory(tests/windows)
+add_subdirectory(bench/win32)
