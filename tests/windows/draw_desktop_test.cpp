@@ -323,5 +323,44 @@ TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_
   }
 }
 
+// The desktop's root shows a grid of these two colours (scripts/desktop).
+constexpr std::uint32_t kGridLine = 0x00C04020;
+constexpr std::uint32_t kGridField = 0x0020C0E0;
+
+std::map<std::uint32_t, int> Colours(const RECT& rect) {
+  std::map<std::uint32_t, int> count;
+  for (const std::uint32_t pixel : CaptureScreen(rect).pixels) ++count[pixel];
+  return count;
+}
+
+TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_switches_in_place) {
+  const std::string common = "[WINDOW0]\r\nleft=100\r\ntop=500\r\nwidth=600\r\nfixedtext=Zentaline\r\n"
+                             "backcolor=00ffffff\r\nfontcolor=00000000\r\nfontsize=30\r\n";
+  WriteBytes(Ini(), common + "transparent=1\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
+  const RECT window = Rect(before["rect"]);
+  EXPECT_EQ(before["layered"], "1");
+  EXPECT_EQ(before["key"], "00ffffff");
+  std::map<std::uint32_t, int> colours;
+  EXPECT_TRUE(WaitUntil([&] {
+    colours = Colours(window);
+    return colours[0x00000000] > 0 && colours[kGridField] > 0 && colours[kGridLine] > 0;
+  })) << "the text on the desktop's grid";
+  EXPECT_EQ(colours.count(0x00FFFFFF), 0u) << "back-colour pixels are not drawn";
+
+  WriteBytes(Ini(), common + "transparent=0\r\n");
+  Broadcast({0});
+  EXPECT_TRUE(WaitUntil([&] {
+    colours = Colours(window);
+    return colours.count(kGridField) == 0 && colours.count(kGridLine) == 0 && colours[0x00FFFFFF] > 0;
+  })) << "opaque again";
+  std::map<std::string, std::string> after = Probe(L"Zentaline Draw (0)");
+  EXPECT_EQ(after["hwnd"], before["hwnd"]);
+  EXPECT_EQ(after["layered"], "0");
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
 }  // namespace
 }  // namespace zentaline::test
