@@ -86,9 +86,9 @@ int wmain(int argc, wchar_t** argv) {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = L"ZentalineRawBlit";
   RegisterClassExW(&windowClass);
-  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"raw_blit", WS_POPUP,
-                                      left, top, g_windowWidth, height, nullptr, nullptr,
-                                      windowClass.hInstance, nullptr);
+  const HWND window =
+      CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"raw_blit", WS_POPUP, left, top,
+                      g_windowWidth, height, nullptr, nullptr, windowClass.hInstance, nullptr);
   g_windowDc = GetDC(window);
 
   BITMAPINFO info{};
@@ -105,7 +105,8 @@ int wmain(int argc, wchar_t** argv) {
   auto* pixels = static_cast<std::uint32_t*>(bits);
   for (int y = 0; y < g_imageHeight; ++y)
     for (int x = 0; x < g_imageWidth; ++x)
-      pixels[y * g_imageWidth + x] = (x < g_imageWidth / 2 && (x / 7 + y / 5) % 3 == 0) ? 0 : 0xFFFFFF;
+      pixels[y * g_imageWidth + x] =
+          (x < g_imageWidth / 2 && (x / 7 + y / 5) % 3 == 0) ? 0 : 0xFFFFFF;
 
   ShowWindow(window, SW_SHOW);
   SetTimer(window, kReportTimer, 250, nullptr);

@@ -9,8 +9,8 @@ namespace zentaline::platform {
 namespace {
 
 std::runtime_error SystemError(const char* what) {
-  return std::runtime_error(std::string(what) + " failed (error " +
-                            std::to_string(GetLastError()) + ")");
+  return std::runtime_error(std::string(what) + " failed (error " + std::to_string(GetLastError()) +
+                            ")");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "wine_desktop.h"
@@ -23,7 +23,9 @@ class DrawDesktop : public ::testing::Test {
   void SetUp() override { SetEnvironmentVariableW(L"ZENTALINE_INI", Ini().c_str()); }
 
   std::wstring Ini() const { return m_dir.File(L"zentaline.ini"); }
-  std::wstring Report(const std::wstring& number) const { return m_dir.File((L"report-" + number).c_str()); }
+  std::wstring Report(const std::wstring& number) const {
+    return m_dir.File((L"report-" + number).c_str());
+  }
 
   // Starts `draw.exe <argument>` (the argument as it stands on the command line).
   Process StartDraw(const std::wstring& argument, const std::wstring& reportName = L"x") {
@@ -62,7 +64,9 @@ unsigned long Hex(const std::string& text) { return std::strtoul(text.c_str(), n
 
 TEST_F(DrawDesktop, opens_at_its_saved_geometry_as_a_borderless_tool_window_with_its_caption) {
   // A window number that is not a number: used as it stands, for the section and the caption.
-  WriteBytes(Ini(), "[WINDOWabc]\r\nleft=120\r\ntop=140\r\nwidth=500\r\nheight=90\r\nfixedtext=Zentaline\r\n");
+  WriteBytes(
+      Ini(),
+      "[WINDOWabc]\r\nleft=120\r\ntop=140\r\nwidth=500\r\nheight=90\r\nfixedtext=Zentaline\r\n");
   Process draw = StartDraw(L"abc");
   std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (abc)");
   const RECT rect = Rect(probe["rect"]);
@@ -82,7 +86,8 @@ TEST_F(DrawDesktop, opens_at_its_saved_geometry_as_a_borderless_tool_window_with
 }
 
 HWND Hwnd(std::map<std::string, std::string>& probe) {
-  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(probe["hwnd"].c_str(), nullptr, 16)));
+  return reinterpret_cast<HWND>(
+      static_cast<UINT_PTR>(std::strtoull(probe["hwnd"].c_str(), nullptr, 16)));
 }
 
 LPARAM ScreenPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -90,13 +95,17 @@ LPARAM ScreenPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), stati
 // The X pointer, moved and pressed by xdotool as a user's mouse would be: the system's
 // move and resize loops follow the X server's pointer, which input injected into Wine
 // alone (SendInput) never moves.
-void MouseTo(int x, int y) { RunUnix({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
+void MouseTo(int x, int y) {
+  RunUnix({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+}
 void MouseDown() { RunUnix({"xdotool", "mousedown", "1"}); }
 void MouseUp() { RunUnix({"xdotool", "mouseup", "1"}); }
 
 TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
-  WriteBytes(Ini(), "[WINDOW0]\r\nleft=200\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\nscrolldir=2\r\n"
-                    "height=100\r\n");
+  WriteBytes(
+      Ini(),
+      "[WINDOW0]\r\nleft=200\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\nscrolldir=2\r\n"
+      "height=100\r\n");
   Process draw = StartDraw(L"0");
   std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
   const HWND window = Hwnd(probe);
@@ -112,18 +121,15 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
     LRESULT code;
   };
   const Case cases[] = {
-      {"x = 1: left edge", 1, 50, HTLEFT},
-      {"x = width - 2: right edge", 398, 50, HTRIGHT},
-      {"y = 1: top edge", 200, 1, HTTOP},
-      {"y = height - 2: bottom edge", 200, 98, HTBOTTOM},
-      {"x = 2, y = 2: inside", 2, 2, HTCAPTION},
-      {"the middle", 200, 50, HTCAPTION},
-      {"top-left corner", 0, 0, HTLEFT},
-      {"bottom-right corner", 399, 99, HTRIGHT},
+      {"x = 1: left edge", 1, 50, HTLEFT},       {"x = width - 2: right edge", 398, 50, HTRIGHT},
+      {"y = 1: top edge", 200, 1, HTTOP},        {"y = height - 2: bottom edge", 200, 98, HTBOTTOM},
+      {"x = 2, y = 2: inside", 2, 2, HTCAPTION}, {"the middle", 200, 50, HTCAPTION},
+      {"top-left corner", 0, 0, HTLEFT},         {"bottom-right corner", 399, 99, HTRIGHT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, ScreenPoint(rect.left + c.x, rect.top + c.y)), c.code);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, ScreenPoint(rect.left + c.x, rect.top + c.y)),
+              c.code);
   }
 
   // A drag inside moves it; a drag at the right edge widens it.
@@ -132,7 +138,9 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
   MouseTo(rect.left + 260, rect.top + 90);
   MouseUp();
   RECT moved{};
-  EXPECT_TRUE(WaitUntil([&] { return (moved = Rect(Probe(L"Zentaline Draw (0)")["rect"])).left == rect.left + 60; }, 5s))
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (moved = Rect(Probe(L"Zentaline Draw (0)")["rect"])).left == rect.left + 60; },
+      5s))
       << moved.left << "," << moved.top;
   EXPECT_EQ(moved.top, rect.top + 40);
   MouseTo(moved.right - 2, moved.top + 50);
@@ -140,7 +148,11 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
   MouseTo(moved.right + 48, moved.top + 50);
   MouseUp();
   RECT wider{};
-  EXPECT_TRUE(WaitUntil([&] { return (wider = Rect(Probe(L"Zentaline Draw (0)")["rect"])).right == moved.right + 50; }, 5s))
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return (wider = Rect(Probe(L"Zentaline Draw (0)")["rect"])).right == moved.right + 50;
+      },
+      5s))
       << wider.left << "-" << wider.right;
   EXPECT_EQ(wider.left, moved.left);
 
@@ -149,7 +161,9 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
   EXPECT_EQ(draw.Wait(10s), 0u);
   const std::string saved = ReadBytes(Ini());
   EXPECT_NE(saved.find("left=" + std::to_string(wider.left) + "\r\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("width=" + std::to_string(wider.right - wider.left) + "\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("width=" + std::to_string(wider.right - wider.left) + "\r\n"),
+            std::string::npos)
+      << saved;
 }
 
 TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
@@ -160,7 +174,9 @@ TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
   EXPECT_TRUE(endSession.Wait(30s));
   EXPECT_EQ(draw.Wait(10s), 0u);
   const std::string saved = ReadBytes(Ini());
-  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
+            std::string::npos)
+      << saved;
 }
 
 TEST_F(DrawDesktop, without_a_window_number_it_says_so_and_exits_with_code_1) {
@@ -174,7 +190,8 @@ TEST_F(DrawDesktop, without_a_window_number_it_says_so_and_exits_with_code_1) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(draw.Wait(10s), 1u);
   }
-  EXPECT_EQ(GetFileAttributesW(Ini().c_str()), INVALID_FILE_ATTRIBUTES) << "the settings file was touched";
+  EXPECT_EQ(GetFileAttributesW(Ini().c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the settings file was touched";
 }
 
 // The leftmost column of the window's row band that is not the back colour.
@@ -187,9 +204,10 @@ int InkLeft(const RECT& window, std::uint32_t back) {
 }
 
 TEST_F(DrawDesktop, text_moves_left_by_movepix_per_tick) {
-  WriteBytes(Ini(),
-             "[WINDOW0]\r\nleft=100\r\ntop=300\r\nwidth=900\r\nfixedtext=Zentaline\r\nfontsize=20\r\n"
-             "backcolor=00ffffff\r\nfontcolor=00000000\r\nmovepix=7\r\ndrawinterval=40\r\n");
+  WriteBytes(
+      Ini(),
+      "[WINDOW0]\r\nleft=100\r\ntop=300\r\nwidth=900\r\nfixedtext=Zentaline\r\nfontsize=20\r\n"
+      "backcolor=00ffffff\r\nfontcolor=00000000\r\nmovepix=7\r\ndrawinterval=40\r\n");
   Process draw = StartDraw(L"0");
   const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   std::vector<int> positions;
@@ -210,7 +228,8 @@ TEST_F(DrawDesktop, text_moves_left_by_movepix_per_tick) {
 
 TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_saves_the_geometry) {
   const std::string look = "fixedtext=Zentaline\r\nbackcolor=00ffffff\r\nwidth=400\r\n";
-  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look + "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look);
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look +
+                        "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look);
   const std::wstring numbers[] = {L"0", L"1"};
   std::vector<Process> draws;
   std::map<std::string, std::string> before[2];
@@ -229,9 +248,11 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
   }
 
   // Hand edits of both sections, then code 0: the look changes on the same windows.
-  const std::string look0 = "stayontop=1\r\nfontsize=24\r\ntransparent=1\r\nbackcolor=00ff00ff\r\n"
-                            "fixedtext=Zentaline\r\nwidth=400\r\n";
-  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look0 + "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look0);
+  const std::string look0 =
+      "stayontop=1\r\nfontsize=24\r\ntransparent=1\r\nbackcolor=00ff00ff\r\n"
+      "fixedtext=Zentaline\r\nwidth=400\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look0 +
+                        "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look0);
   Broadcast({0});
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -247,7 +268,8 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
 
   // Code 2 takes the geometry from the file as well; code 0 off again.
   const std::string look2 = "fixedtext=Zentaline\r\nbackcolor=00ffffff\r\nwidth=300\r\n";
-  WriteBytes(Ini(), "[WINDOW0]\r\nleft=70\r\ntop=100\r\n" + look2 + "[WINDOW1]\r\nleft=70\r\ntop=400\r\n" + look2);
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=70\r\ntop=100\r\n" + look2 +
+                        "[WINDOW1]\r\nleft=70\r\ntop=400\r\n" + look2);
   Broadcast({2});
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -275,8 +297,10 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
     const std::size_t at = saved.find(section);
     ASSERT_NE(at, std::string::npos);
     const std::string body = saved.substr(at, saved.find("[WINDOW", at + 1) - at);
-    for (const auto& [key, value] : {std::pair{"left=", rect.left}, {"top=", rect.top},
-                                     {"width=", rect.right - rect.left}, {"height=", rect.bottom - rect.top}})
+    for (const auto& [key, value] : {std::pair{"left=", rect.left},
+                                     {"top=", rect.top},
+                                     {"width=", rect.right - rect.left},
+                                     {"height=", rect.bottom - rect.top}})
       EXPECT_NE(body.find(std::string(key) + std::to_string(value) + "\r\n"), std::string::npos)
           << key << value << " in " << body;
   }
@@ -305,7 +329,8 @@ TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_
   };
   const Case cases[] = {
       {"a ] ends the section name", L"\"1]\"", L"Zentaline Draw (1])"},
-      {"a line break starts a section of its own", L"\"1\r\n[WINDOW0]\"", L"Zentaline Draw (1\r\n[WINDOW0])"},
+      {"a line break starts a section of its own", L"\"1\r\n[WINDOW0]\"",
+       L"Zentaline Draw (1\r\n[WINDOW0])"},
   };
   const std::string settings = "[WINDOW0]\r\nleft=10\r\ntop=20\r\nwidth=30\r\nheight=40\r\n";
   for (const Case& c : cases) {
@@ -317,7 +342,8 @@ TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_
     // The refused write is shown, and the window closes all the same.
     const HWND box = Box(draw);
     ASSERT_NE(box, nullptr);
-    EXPECT_NE(MessageBoxText(box).find(L"に書き込めません"), std::wstring::npos) << Utf8(MessageBoxText(box));
+    EXPECT_NE(MessageBoxText(box).find(L"に書き込めません"), std::wstring::npos)
+        << Utf8(MessageBoxText(box));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(draw.Wait(10s), 0u);
     EXPECT_EQ(ReadBytes(Ini()), settings);
@@ -335,8 +361,9 @@ std::map<std::uint32_t, int> Colours(const RECT& rect) {
 }
 
 TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_switches_in_place) {
-  const std::string common = "[WINDOW0]\r\nleft=100\r\ntop=500\r\nwidth=600\r\nfixedtext=Zentaline\r\n"
-                             "backcolor=00ffffff\r\nfontcolor=00000000\r\nfontsize=30\r\n";
+  const std::string common =
+      "[WINDOW0]\r\nleft=100\r\ntop=500\r\nwidth=600\r\nfixedtext=Zentaline\r\n"
+      "backcolor=00ffffff\r\nfontcolor=00000000\r\nfontsize=30\r\n";
   WriteBytes(Ini(), common + "transparent=1\r\n");
   Process draw = StartDraw(L"0");
   std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
@@ -354,7 +381,8 @@ TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_s
   Broadcast({0});
   EXPECT_TRUE(WaitUntil([&] {
     colours = Colours(window);
-    return colours.count(kGridField) == 0 && colours.count(kGridLine) == 0 && colours[0x00FFFFFF] > 0;
+    return colours.count(kGridField) == 0 && colours.count(kGridLine) == 0 &&
+           colours[0x00FFFFFF] > 0;
   })) << "opaque again";
   std::map<std::string, std::string> after = Probe(L"Zentaline Draw (0)");
   EXPECT_EQ(after["hwnd"], before["hwnd"]);
@@ -378,7 +406,8 @@ TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches
   auto section = [](int n, int left, const char* colour, int stayOnTop) {
     return "[WINDOW" + std::to_string(n) + "]\r\nleft=" + std::to_string(left) +
            "\r\ntop=100\r\nwidth=300\r\nheight=100\r\nscrolldir=2\r\nmovepix=0\r\nfixedtext=x\r\n"
-           "backcolor=" + colour + "\r\nstayontop=" + std::to_string(stayOnTop) + "\r\n";
+           "backcolor=" +
+           colour + "\r\nstayontop=" + std::to_string(stayOnTop) + "\r\n";
   };
   constexpr std::uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000;
   const RECT overlap{220, 120, 280, 180};
@@ -389,7 +418,8 @@ TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches
   EXPECT_EQ(before["topmost"], "1");
   Process green = StartDraw(L"1");
   Shown(L"Zentaline Draw (1)");
-  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kRed; }, 3s)) << std::hex << Topmost(overlap);
+  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kRed; }, 3s))
+      << std::hex << Topmost(overlap);
 
   WriteBytes(Ini(), section(0, 100, "000000ff", 0) + section(1, 150, "0000ff00", 0) +
                         section(2, 200, "00ff0000", 0));
@@ -399,7 +429,8 @@ TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches
   EXPECT_EQ(after["hwnd"], before["hwnd"]);
   Process blue = StartDraw(L"2");
   Shown(L"Zentaline Draw (2)");
-  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kBlue; }, 3s)) << std::hex << Topmost(overlap);
+  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kBlue; }, 3s))
+      << std::hex << Topmost(overlap);
   EXPECT_NE(Topmost(overlap), kGreen);
 
   Broadcast({1});
@@ -407,7 +438,9 @@ TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches
 }
 
 TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
-  WriteBytes(Ini(), "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\ndrawinterval=4000\r\n");
+  WriteBytes(Ini(),
+             "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\ndrawinterval="
+             "4000\r\n");
   Process draw = StartDraw(L"0");
   const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   Sleep(500);  // the pacing thread is inside its first sleep
@@ -415,7 +448,8 @@ TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
   Sleep(500);
   EXPECT_EQ(Probe(L"Zentaline Draw (0)")["count"], "1") << "the first close request is refused";
   EXPECT_EQ(draw.Wait(10s), 0u) << "the window closes once the sleep has ended";
-  EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

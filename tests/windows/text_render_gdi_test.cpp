@@ -16,9 +16,12 @@ constexpr std::uint32_t kBack = 0x00FFEECC;  // ColorValue: red CC, green EE, bl
 constexpr std::uint32_t kInk = 0x00112233;
 
 // "ＭＳ Ｐゴシック" as UTF-8, the default face of the settings.
-const std::string kFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+const std::string kFace =
+    "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
 
-FontSpec Font(std::uint8_t style = 0) { return FontSpec{.name = kFace, .size = 12, .color = kInk, .style = style}; }
+FontSpec Font(std::uint8_t style = 0) {
+  return FontSpec{.name = kFace, .size = 12, .color = kInk, .style = style};
+}
 
 // The columns of the image holding any pixel other than the back colour: [first, last].
 std::pair<int, int> InkColumns(const GdiImage& image, int top = 0, int bottom = -1) {
@@ -128,7 +131,8 @@ TEST(text_render_gdi, shift_jis_and_utf8_bytes_of_one_text_render_alike) {
 }
 
 TEST(text_render_gdi, without_antialiasing_only_the_two_colours_appear) {
-  const GdiRenderResult r = RenderTextGdi(Font(kFontBold), kBack, {"Zentaline 字幕"}, 0, 0, kDpi, true);
+  const GdiRenderResult r =
+      RenderTextGdi(Font(kFontBold), kBack, {"Zentaline 字幕"}, 0, 0, kDpi, true);
   std::set<std::uint32_t> colours;
   for (int y = 0; y < r.image.Height(); ++y)
     for (int x = 0; x < r.image.Width(); ++x) colours.insert(r.image.Pixel(x, y));
@@ -137,11 +141,13 @@ TEST(text_render_gdi, without_antialiasing_only_the_two_colours_appear) {
 
 TEST(text_render_gdi, style_bits_and_size_reach_the_font) {
   const GdiRenderResult plain = RenderTextGdi(Font(), kBack, {"Zentaline"}, 0, 0, kDpi, false);
-  const GdiRenderResult bold = RenderTextGdi(Font(kFontBold), kBack, {"Zentaline"}, 0, 0, kDpi, false);
+  const GdiRenderResult bold =
+      RenderTextGdi(Font(kFontBold), kBack, {"Zentaline"}, 0, 0, kDpi, false);
   const GdiRenderResult underline =
       RenderTextGdi(Font(kFontUnderline), kBack, {"Zentaline"}, 0, 0, kDpi, false);
   EXPECT_GT(bold.textWidth, plain.textWidth);
-  EXPECT_GT(InkRows(underline.image).second, InkRows(plain.image).second) << "underline below the glyphs";
+  EXPECT_GT(InkRows(underline.image).second, InkRows(plain.image).second)
+      << "underline below the glyphs";
 
   // 12 points at 96 dpi is a 16-pixel character height.
   const platform::UniqueFont font = MakeGdiFont(Font(), kDpi, false);

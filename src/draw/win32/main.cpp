@@ -62,7 +62,8 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::wstring& caption)
     return 0;
   });
   On(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
-    if (id == kTextChangeTimerId && m_textChangeTimerWindow != nullptr) m_textChangeTimerWindow->Elapsed();
+    if (id == kTextChangeTimerId && m_textChangeTimerWindow != nullptr)
+      m_textChangeTimerWindow->Elapsed();
     if (id == kTickReportTimerId) WriteTickReport();
     return 0;
   });
@@ -318,15 +319,17 @@ void TFM_Main::LoadMessageText() {
 void TFM_Main::RenderText() {
   const std::uint32_t back = m_settings.WindowColor();
   // With transparency on, in-between colours at glyph edges would show as a fringe.
-  GdiRenderResult result = RenderTextGdi(m_settings.DrawFont(), back, m_textLines, m_scroll.LineIndex,
-                                         m_scroll.ScrollDir, Dpi(), m_settings.Transparent());
+  GdiRenderResult result =
+      RenderTextGdi(m_settings.DrawFont(), back, m_textLines, m_scroll.LineIndex,
+                    m_scroll.ScrollDir, Dpi(), m_settings.Transparent());
   m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
   if (result.outerHeight) {
     CaptionWindow::SetWindowColor(back);
     SetKeyColor(back);
     SetOuterHeight(*result.outerHeight);
   }
-  if (result.minOuterWidth && OuterWidth() < *result.minOuterWidth) SetOuterWidth(*result.minOuterWidth);
+  if (result.minOuterWidth && OuterWidth() < *result.minOuterWidth)
+    SetOuterWidth(*result.minOuterWidth);
   m_imageSize = SIZE{result.image.Width(), result.image.Height()};
   SetImage(std::move(result.image));
 }

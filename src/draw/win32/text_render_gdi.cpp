@@ -22,8 +22,8 @@ COLORREF Paint(std::uint32_t color) { return static_cast<COLORREF>(color & 0x00F
 SIZE Extent(HDC dc, const std::wstring& text) {
   SIZE size{0, 0};
   if (!text.empty()) {
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)),
-                          &size);
+    GetTextExtentPoint32W(dc, text.c_str(),
+                          static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)), &size);
   } else {
     // An empty line still has the font's cell height.
     TEXTMETRICW metrics{};
@@ -43,7 +43,8 @@ void DrawRow(HDC dc, int y, std::string_view stored) {
 GdiImage MakeImage(std::int64_t width, std::int64_t height, std::uint32_t back) {
   width = std::clamp<std::int64_t>(width, 1, kMaxGdiImageSide);
   height = std::clamp<std::int64_t>(height, 1, kMaxGdiImageSide);
-  if (width * height > kMaxGdiImagePixels) height = std::max<std::int64_t>(1, kMaxGdiImagePixels / width);
+  if (width * height > kMaxGdiImagePixels)
+    height = std::max<std::int64_t>(1, kMaxGdiImagePixels / width);
   GdiImage image(static_cast<int>(width), static_cast<int>(height));
   const UniqueBrush brush(CreateSolidBrush(Paint(back)));
   const RECT all{0, 0, image.Width(), image.Height()};
@@ -131,13 +132,13 @@ GdiRenderResult RenderTextGdi(const FontSpec& font, std::uint32_t backColor,
 
   GdiRenderResult result;
   result.fontSize = font.size;
-  const int pixelHeight =
-      static_cast<int>(std::clamp(std::round(static_cast<double>(font.size) * dpi / 72.0), 1.0, 32767.0));
+  const int pixelHeight = static_cast<int>(
+      std::clamp(std::round(static_cast<double>(font.size) * dpi / 72.0), 1.0, 32767.0));
 
   if (scrollDir < 2) {
     const bool valid = lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size();
-    const std::string_view line = valid ? std::string_view(lines[static_cast<std::size_t>(lineIndex)])
-                                        : std::string_view();
+    const std::string_view line =
+        valid ? std::string_view(lines[static_cast<std::size_t>(lineIndex)]) : std::string_view();
     const SIZE size = Extent(measure.Get(), platform::WideFromBytes(line));
     result.textWidth = size.cx;
     result.textHeight = size.cy;
