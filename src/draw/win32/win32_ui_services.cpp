@@ -9,18 +9,28 @@ WindowUiThread::WindowUiThread(HWND window, UINT wakeMessage)
     : m_window(window), m_wakeMessage(wakeMessage) {}
 
 void WindowUiThread::Post(std::function<void()> task) {
-  std::function<void()> dropped;
   {
     const std::lock_guard lock(m_mutex);
-    if (m_closed) {
-      dropped = std::move(task);
-    } else {
+    if (!m_closed) {
       m_tasks.push_back(std::move(task));
-      // One wake-up per task; a refused one is made up by the next, which runs them all.
-      PostMessageW(m_window, m_wakeMessage, 0, 0);
+      task = nullptr;
     }
   }
-  // Destroyed outside the lock: a task's destruction may post again.
+  // A task that can no longer run is destroyed here, outside the lock: its destruction
+  // may post again.
+  if (task) return;
+  // One wake-up per task; one wake-up runs every task queued by then. A queue full of
+  // ticks refuses the post: from another thread it is tried again while the window lives,
+  // as the window works the queue down (the pacing thread's end handler must not be lost,
+  // or the close would never complete).
+  const bool otherThread = GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId();
+  while (!PostMessageW(m_window, m_wakeMessage, 0, 0) && otherThread && IsWindow(m_window)) {
+    {
+      const std::lock_guard lock(m_mutex);
+      if (m_closed) return;
+    }
+    Sleep(1);
+  }
 }
 
 void WindowUiThread::RunTasks() {
