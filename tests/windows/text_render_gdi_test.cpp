@@ -99,6 +99,16 @@ TEST(text_render_gdi, column_layout_stacks_all_lines_at_the_font_pixel_height) {
   EXPECT_EQ(InkColumns(r.image, 2 * 16 + cell, r.image.Height()).first, -1);
 }
 
+TEST(text_render_gdi, a_line_longer_than_32767_pixels_is_drawn_to_its_end) {
+  const GdiRenderResult r =
+      RenderTextGdi(Font(), kBack, {std::string(4000, 'W')}, 0, 0, kDpi, false);
+  ASSERT_GT(r.textWidth, 32767);
+  EXPECT_EQ(r.image.Width(), 2 * r.textWidth);
+  const auto [first, last] = InkColumns(r.image);
+  EXPECT_GT(last, r.textWidth - 20) << "the last letters are drawn";
+  EXPECT_LT(last, r.textWidth);
+}
+
 TEST(text_render_gdi, blank_empty_and_missing_lines_render_background_only) {
   struct Case {
     const char* why;

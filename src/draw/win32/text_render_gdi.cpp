@@ -41,8 +41,8 @@ void DrawRow(HDC dc, int y, std::string_view stored) {
 }
 
 GdiImage MakeImage(std::int64_t width, std::int64_t height, std::uint32_t back) {
-  width = std::clamp<std::int64_t>(width, 1, kMaxGdiImageSide);
-  height = std::clamp<std::int64_t>(height, 1, kMaxGdiImageSide);
+  width = std::clamp<std::int64_t>(width, 1, kMaxGdiImagePixels);
+  height = std::clamp<std::int64_t>(height, 1, kMaxGdiImagePixels);
   if (width * height > kMaxGdiImagePixels)
     height = std::max<std::int64_t>(1, kMaxGdiImagePixels / width);
   GdiImage image(static_cast<int>(width), static_cast<int>(height));

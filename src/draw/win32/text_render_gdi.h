@@ -17,9 +17,9 @@
 // is one BitBlt from that DC.
 namespace zentaline {
 
-// The largest image side and area rendered; text beyond is cut from the image (the
-// scroll engine still uses the measured size).
-inline constexpr int kMaxGdiImageSide = 32767;
+// The largest image rendered: GDI takes an image of any side, so only its area is bounded
+// (256 MB at 32 bits a pixel) and a long line scrolls to its end. Rows beyond the area are
+// cut from the image (the scroll engine still uses the measured size).
 inline constexpr std::int64_t kMaxGdiImagePixels = 64ll * 1024 * 1024;
 
 // A DIB section with its memory DC. Pixels are 0x00RRGGBB, rows top-down.
