@@ -29,15 +29,23 @@ std::wstring WideFromBytes(std::string_view bytes) {
   return Decode(CP_ACP, 0, bytes, ok);
 }
 
-std::string Utf8FromWide(std::wstring_view text) {
+namespace {
+
+std::string Encode(UINT codePage, std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
   const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return {};
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
   return bytes;
 }
+
+}  // namespace
+
+std::string Utf8FromWide(std::wstring_view text) { return Encode(CP_UTF8, text); }
+
+std::string AnsiFromWide(std::wstring_view text) { return Encode(CP_ACP, text); }
 
 }  // namespace zentaline::platform

@@ -15,4 +15,7 @@ std::wstring WideFromBytes(std::string_view bytes);
 // UTF-16 as UTF-8 (unpaired surrogates become U+FFFD).
 std::string Utf8FromWide(std::wstring_view text);
 
+// UTF-16 in the ANSI code page (characters it lacks become its default character).
+std::string AnsiFromWide(std::wstring_view text);
+
 }  // namespace zentaline::platform

@@ -1,0 +1,456 @@
+// draw.exe on a virtual desktop under Wine, started and steered as the controller and a
+// user would: by its command line, the settings file and broadcast control codes.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "wine_desktop.h"
+
+namespace zentaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::wstring kTitle = L"Zentaline Draw";
+
+class DrawDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override { SetEnvironmentVariableW(L"ZENTALINE_INI", Ini().c_str()); }
+
+  std::wstring Ini() const { return m_dir.File(L"zentaline.ini"); }
+  std::wstring Report(const std::wstring& number) const {
+    return m_dir.File((L"report-" + number).c_str());
+  }
+
+  // Starts `draw.exe <argument>` (the argument as it stands on the command line).
+  Process StartDraw(const std::wstring& argument, const std::wstring& reportName = L"x") {
+    SetEnvironmentVariableW(L"ZENTALINE_TICK_REPORT", Report(reportName).c_str());
+    return Process(L"\"" + BuildProgram(L"bin", L"draw.exe") + L"\" " + argument);
+  }
+
+  // The caption window's probe once it is shown.
+  std::map<std::string, std::string> Shown(const std::wstring& caption) {
+    std::map<std::string, std::string> probe;
+    const bool shown = WaitUntil([&] {
+      probe = Probe(caption);
+      return probe["count"] == "1" && probe["visible"] == "1";
+    });
+    EXPECT_TRUE(shown) << "no window " << Utf8(caption);
+    return probe;
+  }
+
+  // The message box of `process` with the application's title, once it shows.
+  HWND Box(const Process& process) {
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (box = FindMessageBox(process.Id(), kTitle)) != nullptr; }));
+    return box;
+  }
+
+  TempDir m_dir;
+};
+
+RECT Rect(const std::string& text) {
+  RECT rect{};
+  std::sscanf(text.c_str(), "%ld %ld %ld %ld", &rect.left, &rect.top, &rect.right, &rect.bottom);
+  return rect;
+}
+
+unsigned long Hex(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 16); }
+
+TEST_F(DrawDesktop, opens_at_its_saved_geometry_as_a_borderless_tool_window_with_its_caption) {
+  // A window number that is not a number: used as it stands, for the section and the caption.
+  WriteBytes(
+      Ini(),
+      "[WINDOWabc]\r\nleft=120\r\ntop=140\r\nwidth=500\r\nheight=90\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"abc");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (abc)");
+  const RECT rect = Rect(probe["rect"]);
+  EXPECT_EQ(rect.left, 120);
+  EXPECT_EQ(rect.top, 140);
+  EXPECT_EQ(rect.right - rect.left, 500);
+  // The one-line layout: the height follows the text (16-pixel font), not the file.
+  EXPECT_GT(rect.bottom - rect.top, 10);
+  EXPECT_LT(rect.bottom - rect.top, 40);
+  const unsigned long style = Hex(probe["style"]);
+  const unsigned long exStyle = Hex(probe["exstyle"]);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
+  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW) << "no taskbar button";
+  EXPECT_EQ(probe["topmost"], "0");
+  EXPECT_EQ(probe["layered"], "0");
+}
+
+HWND Hwnd(std::map<std::string, std::string>& probe) {
+  return reinterpret_cast<HWND>(
+      static_cast<UINT_PTR>(std::strtoull(probe["hwnd"].c_str(), nullptr, 16)));
+}
+
+LPARAM ScreenPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+// The X pointer, moved and pressed by xdotool as a user's mouse would be: the system's
+// move and resize loops follow the X server's pointer, which input injected into Wine
+// alone (SendInput) never moves.
+void MouseTo(int x, int y) {
+  RunUnix({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+}
+void MouseDown() { RunUnix({"xdotool", "mousedown", "1"}); }
+void MouseUp() { RunUnix({"xdotool", "mouseup", "1"}); }
+
+TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
+  WriteBytes(
+      Ini(),
+      "[WINDOW0]\r\nleft=200\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\nscrolldir=2\r\n"
+      "height=100\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  const HWND window = Hwnd(probe);
+  const RECT rect = Rect(probe["rect"]);
+  ASSERT_EQ(rect.right - rect.left, 400);
+  ASSERT_EQ(rect.bottom - rect.top, 100);
+
+  // What the window answers the system for points of its edges and inside (screen
+  // coordinates, as the system asks); corners resize along one axis, left and right winning.
+  struct Case {
+    const char* why;
+    int x, y;
+    LRESULT code;
+  };
+  const Case cases[] = {
+      {"x = 1: left edge", 1, 50, HTLEFT},       {"x = width - 2: right edge", 398, 50, HTRIGHT},
+      {"y = 1: top edge", 200, 1, HTTOP},        {"y = height - 2: bottom edge", 200, 98, HTBOTTOM},
+      {"x = 2, y = 2: inside", 2, 2, HTCAPTION}, {"the middle", 200, 50, HTCAPTION},
+      {"top-left corner", 0, 0, HTLEFT},         {"bottom-right corner", 399, 99, HTRIGHT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, ScreenPoint(rect.left + c.x, rect.top + c.y)),
+              c.code);
+  }
+
+  // A drag inside moves it; a drag at the right edge widens it.
+  MouseTo(rect.left + 200, rect.top + 50);
+  MouseDown();
+  MouseTo(rect.left + 260, rect.top + 90);
+  MouseUp();
+  RECT moved{};
+  EXPECT_TRUE(WaitUntil(
+      [&] { return (moved = Rect(Probe(L"Zentaline Draw (0)")["rect"])).left == rect.left + 60; },
+      5s))
+      << moved.left << "," << moved.top;
+  EXPECT_EQ(moved.top, rect.top + 40);
+  MouseTo(moved.right - 2, moved.top + 50);
+  MouseDown();
+  MouseTo(moved.right + 48, moved.top + 50);
+  MouseUp();
+  RECT wider{};
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return (wider = Rect(Probe(L"Zentaline Draw (0)")["rect"])).right == moved.right + 50;
+      },
+      5s))
+      << wider.left << "-" << wider.right;
+  EXPECT_EQ(wider.left, moved.left);
+
+  // The close saves where the user left it.
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("left=" + std::to_string(wider.left) + "\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("width=" + std::to_string(wider.right - wider.left) + "\r\n"),
+            std::string::npos)
+      << saved;
+}
+
+TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Process endSession(L"wineboot.exe --end-session");
+  EXPECT_TRUE(endSession.Wait(30s));
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
+            std::string::npos)
+      << saved;
+}
+
+TEST_F(DrawDesktop, without_a_window_number_it_says_so_and_exits_with_code_1) {
+  const wchar_t* const arguments[] = {L"", L"\"\""};
+  for (const wchar_t* argument : arguments) {
+    SCOPED_TRACE(Utf8(argument));
+    Process draw = StartDraw(argument);
+    const HWND box = Box(draw);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"このアプリケーションは単独で動作させる事はできません。");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(draw.Wait(10s), 1u);
+  }
+  EXPECT_EQ(GetFileAttributesW(Ini().c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the settings file was touched";
+}
+
+// The leftmost column of the window's row band that is not the back colour.
+int InkLeft(const RECT& window, std::uint32_t back) {
+  const ScreenPixels screen = CaptureScreen(window);
+  for (int x = 0; x < screen.width; ++x)
+    for (int y = 0; y < screen.height; ++y)
+      if (screen.At(x, y) != back) return x;
+  return -1;
+}
+
+TEST_F(DrawDesktop, text_moves_left_by_movepix_per_tick) {
+  WriteBytes(
+      Ini(),
+      "[WINDOW0]\r\nleft=100\r\ntop=300\r\nwidth=900\r\nfixedtext=Zentaline\r\nfontsize=20\r\n"
+      "backcolor=00ffffff\r\nfontcolor=00000000\r\nmovepix=7\r\ndrawinterval=40\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  std::vector<int> positions;
+  ASSERT_TRUE(WaitUntil([&] {
+    const int x = InkLeft(window, 0x00FFFFFF);
+    if (x >= 0 && (positions.empty() || positions.back() != x)) positions.push_back(x);
+    return positions.size() >= 6;
+  }));
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int moved = positions[i - 1] - positions[i];
+    EXPECT_GT(moved, 0) << "moves left";
+    EXPECT_EQ(moved % 7, 0) << "by whole steps of movepix";
+  }
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_saves_the_geometry) {
+  const std::string look = "fixedtext=Zentaline\r\nbackcolor=00ffffff\r\nwidth=400\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look +
+                        "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look);
+  const std::wstring numbers[] = {L"0", L"1"};
+  std::vector<Process> draws;
+  std::map<std::string, std::string> before[2];
+  for (int i = 0; i < 2; ++i) {
+    draws.push_back(StartDraw(numbers[i], numbers[i]));
+    before[i] = Shown(L"Zentaline Draw (" + numbers[i] + L")");
+  }
+  auto probe = [&](int i) { return Probe(L"Zentaline Draw (" + numbers[i] + L")"); };
+
+  // An unknown code changes nothing.
+  Broadcast({3});
+  Sleep(500);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(probe(i)["rect"], before[i]["rect"]);
+  }
+
+  // Hand edits of both sections, then code 0: the look changes on the same windows.
+  const std::string look0 =
+      "stayontop=1\r\nfontsize=24\r\ntransparent=1\r\nbackcolor=00ff00ff\r\n"
+      "fixedtext=Zentaline\r\nwidth=400\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look0 +
+                        "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look0);
+  Broadcast({0});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::map<std::string, std::string> after;
+    EXPECT_TRUE(WaitUntil([&] { return (after = probe(i))["key"] == "00ff00ff"; }));
+    EXPECT_EQ(after["hwnd"], before[i]["hwnd"]) << "the window was re-created";
+    EXPECT_EQ(after["topmost"], "1");
+    EXPECT_EQ(after["layered"], "1");
+    const RECT was = Rect(before[i]["rect"]), is = Rect(after["rect"]);
+    EXPECT_GT(is.bottom - is.top, was.bottom - was.top) << "the bigger font's height";
+    EXPECT_EQ(is.left, was.left) << "code 0 does not move the window";
+  }
+
+  // Code 2 takes the geometry from the file as well; code 0 off again.
+  const std::string look2 = "fixedtext=Zentaline\r\nbackcolor=00ffffff\r\nwidth=300\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=70\r\ntop=100\r\n" + look2 +
+                        "[WINDOW1]\r\nleft=70\r\ntop=400\r\n" + look2);
+  Broadcast({2});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::map<std::string, std::string> after;
+    EXPECT_TRUE(WaitUntil([&] { return Rect((after = probe(i))["rect"]).left == 70; }));
+    EXPECT_EQ(after["hwnd"], before[i]["hwnd"]);
+    EXPECT_EQ(after["topmost"], "0");
+    EXPECT_EQ(after["layered"], "0");
+    EXPECT_EQ(Rect(after["rect"]).right, 370);
+  }
+
+  std::map<std::string, std::string> last[2] = {probe(0), probe(1)};
+  Broadcast({1});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(draws[i].Wait(10s), 0u);
+    // Each of the four broadcasts reached each window once.
+    EXPECT_EQ(ReadReport(Report(numbers[i]))["control"], "4");
+  }
+  const std::string saved = ReadBytes(Ini());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RECT rect = Rect(last[i]["rect"]);
+    const std::string section = "[WINDOW" + std::to_string(i) + "]";
+    const std::size_t at = saved.find(section);
+    ASSERT_NE(at, std::string::npos);
+    const std::string body = saved.substr(at, saved.find("[WINDOW", at + 1) - at);
+    for (const auto& [key, value] : {std::pair{"left=", rect.left},
+                                     {"top=", rect.top},
+                                     {"width=", rect.right - rect.left},
+                                     {"height=", rect.bottom - rect.top}})
+      EXPECT_NE(body.find(std::string(key) + std::to_string(value) + "\r\n"), std::string::npos)
+          << key << value << " in " << body;
+  }
+}
+
+TEST_F(DrawDesktop, a_malformed_colour_is_shown_in_the_error_box_and_the_window_runs_on) {
+  const std::string settings = "[WINDOW0]\r\nbackcolor=zz\r\nleft=10\r\ntop=10\r\n";
+  WriteBytes(Ini(), settings);
+  Process draw = StartDraw(L"0");
+  const HWND box = Box(draw);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), L"'0xzz' は整数ではありません.");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Shown(L"Zentaline Draw (0)");
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  // Its geometry never came from the file: the saved one stays.
+  EXPECT_EQ(ReadBytes(Ini()), settings);
+}
+
+TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_another_section) {
+  struct Case {
+    const char* why;
+    std::wstring argument;
+    std::wstring caption;
+  };
+  const Case cases[] = {
+      {"a ] ends the section name", L"\"1]\"", L"Zentaline Draw (1])"},
+      {"a line break starts a section of its own", L"\"1\r\n[WINDOW0]\"",
+       L"Zentaline Draw (1\r\n[WINDOW0])"},
+  };
+  const std::string settings = "[WINDOW0]\r\nleft=10\r\ntop=20\r\nwidth=30\r\nheight=40\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteBytes(Ini(), settings);
+    Process draw = StartDraw(c.argument);
+    Shown(c.caption);
+    Broadcast({1});
+    // The refused write is shown, and the window closes all the same.
+    const HWND box = Box(draw);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MessageBoxText(box).find(L"に書き込めません"), std::wstring::npos)
+        << Utf8(MessageBoxText(box));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(draw.Wait(10s), 0u);
+    EXPECT_EQ(ReadBytes(Ini()), settings);
+  }
+}
+
+// The desktop's root shows a grid of these two colours (scripts/desktop).
+constexpr std::uint32_t kGridLine = 0x00C04020;
+constexpr std::uint32_t kGridField = 0x0020C0E0;
+
+std::map<std::uint32_t, int> Colours(const RECT& rect) {
+  std::map<std::uint32_t, int> count;
+  for (const std::uint32_t pixel : CaptureScreen(rect).pixels) ++count[pixel];
+  return count;
+}
+
+TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_switches_in_place) {
+  const std::string common =
+      "[WINDOW0]\r\nleft=100\r\ntop=500\r\nwidth=600\r\nfixedtext=Zentaline\r\n"
+      "backcolor=00ffffff\r\nfontcolor=00000000\r\nfontsize=30\r\n";
+  WriteBytes(Ini(), common + "transparent=1\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
+  const RECT window = Rect(before["rect"]);
+  EXPECT_EQ(before["layered"], "1");
+  EXPECT_EQ(before["key"], "00ffffff");
+  std::map<std::uint32_t, int> colours;
+  EXPECT_TRUE(WaitUntil([&] {
+    colours = Colours(window);
+    return colours[0x00000000] > 0 && colours[kGridField] > 0 && colours[kGridLine] > 0;
+  })) << "the text on the desktop's grid";
+  EXPECT_EQ(colours.count(0x00FFFFFF), 0u) << "back-colour pixels are not drawn";
+
+  WriteBytes(Ini(), common + "transparent=0\r\n");
+  Broadcast({0});
+  EXPECT_TRUE(WaitUntil([&] {
+    colours = Colours(window);
+    return colours.count(kGridField) == 0 && colours.count(kGridLine) == 0 &&
+           colours[0x00FFFFFF] > 0;
+  })) << "opaque again";
+  std::map<std::string, std::string> after = Probe(L"Zentaline Draw (0)");
+  EXPECT_EQ(after["hwnd"], before["hwnd"]);
+  EXPECT_EQ(after["layered"], "0");
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// The colour that covers most of `rect` on screen.
+std::uint32_t Topmost(const RECT& rect) {
+  std::map<std::uint32_t, int> colours = Colours(rect);
+  std::uint32_t most = 0;
+  int count = -1;
+  for (const auto& [colour, n] : colours)
+    if (n > count) std::tie(most, count) = std::tie(colour, n);
+  return most;
+}
+
+TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches_in_place) {
+  // Three plain colour blocks (the text stays outside: movepix 0) overlapping at `overlap`.
+  auto section = [](int n, int left, const char* colour, int stayOnTop) {
+    return "[WINDOW" + std::to_string(n) + "]\r\nleft=" + std::to_string(left) +
+           "\r\ntop=100\r\nwidth=300\r\nheight=100\r\nscrolldir=2\r\nmovepix=0\r\nfixedtext=x\r\n"
+           "backcolor=" +
+           colour + "\r\nstayontop=" + std::to_string(stayOnTop) + "\r\n";
+  };
+  constexpr std::uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000;
+  const RECT overlap{220, 120, 280, 180};
+  WriteBytes(Ini(), section(0, 100, "000000ff", 1) + section(1, 150, "0000ff00", 0) +
+                        section(2, 200, "00ff0000", 0));
+  Process red = StartDraw(L"0");
+  std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
+  EXPECT_EQ(before["topmost"], "1");
+  Process green = StartDraw(L"1");
+  Shown(L"Zentaline Draw (1)");
+  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kRed; }, 3s))
+      << std::hex << Topmost(overlap);
+
+  WriteBytes(Ini(), section(0, 100, "000000ff", 0) + section(1, 150, "0000ff00", 0) +
+                        section(2, 200, "00ff0000", 0));
+  Broadcast({0});
+  std::map<std::string, std::string> after;
+  EXPECT_TRUE(WaitUntil([&] { return (after = Probe(L"Zentaline Draw (0)"))["topmost"] == "0"; }));
+  EXPECT_EQ(after["hwnd"], before["hwnd"]);
+  Process blue = StartDraw(L"2");
+  Shown(L"Zentaline Draw (2)");
+  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kBlue; }, 3s))
+      << std::hex << Topmost(overlap);
+  EXPECT_NE(Topmost(overlap), kGreen);
+
+  Broadcast({1});
+  for (Process* draw : {&red, &green, &blue}) EXPECT_EQ(draw->Wait(10s), 0u);
+}
+
+TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
+  WriteBytes(Ini(),
+             "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\ndrawinterval="
+             "4000\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Sleep(500);  // the pacing thread is inside its first sleep
+  Broadcast({1});
+  Sleep(500);
+  EXPECT_EQ(Probe(L"Zentaline Draw (0)")["count"], "1") << "the first close request is refused";
+  EXPECT_EQ(draw.Wait(10s), 0u) << "the window closes once the sleep has ended";
+  EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace zentaline::test
