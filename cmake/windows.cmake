@@ -16,3 +16,8 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 enable_testing()
 
 add_subdirectory(tests/windows)
+
+# The tray program, once the portable core and the platform services build here.
+if(TARGET zentaline_controller_core AND TARGET zentaline_platform)
+  add_subdirectory(src/controller/win32)
+endif()
