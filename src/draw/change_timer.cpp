@@ -5,8 +5,7 @@
 
 namespace zentaline {
 
-ChangeTimer::ChangeTimer(std::function<void()> onTimeout) {
-  QObject::connect(&m_timer, &QTimer::timeout, std::move(onTimeout));
+ChangeTimer::ChangeTimer(std::unique_ptr<UiTimer> timer) : m_timer(std::move(timer)) {
   SetInterval(kInitialIntervalMs);
 }
 
@@ -20,9 +19,9 @@ void ChangeTimer::SetInterval(std::int64_t ms) {
   if (interval == m_interval) return;
   m_interval = interval;
   if (interval == 0) {
-    m_timer.stop();
+    m_timer->Stop();
   } else {
-    m_timer.start(interval);
+    m_timer->Start(interval);
   }
 }
 

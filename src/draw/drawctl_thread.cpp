@@ -1,9 +1,5 @@
 #include "drawctl_thread.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPointer>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -14,13 +10,12 @@ namespace zentaline {
 
 // What the pacing thread and the UI thread share about the end of the loop. Every field
 // is guarded by `mutex`; taking it is also what orders everything else the two threads
-// hand over, whatever Qt's event queue does inside.
+// hand over, whatever the UI thread's queue does inside.
 struct TDrawCtl_Thread::Link {
   std::mutex mutex;
   std::condition_variable changed;
-  // Discard() was called or the relay is gone: no callable runs any more.
+  // Discard() was called or the end handler was dropped unrun: no callable runs any more.
   bool abandoned = false;
-  bool endPosted = false;
   bool endStarted = false;
   bool endFinished = false;
   // When the stop was first asked for; a sleep ends at most kMaxStopDelay after it.
@@ -28,75 +23,50 @@ struct TDrawCtl_Thread::Link {
   std::function<void()> onEnd;
 };
 
-namespace {
-
-QEvent::Type EndEventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
-}  // namespace
-
-// Lives on the context's thread (a child of the context) and runs the end handler there
-// when the pacing thread posts it the end event.
-class TDrawCtl_Thread::EndRelay final : public QObject {
+// The end handler as posted to the UI thread. Every copy of the posted callable shares
+// one of these; when the last copy goes without having run (the UI thread dropped it),
+// the pacing thread is released.
+class TDrawCtl_Thread::EndTask {
  public:
-  EndRelay(std::shared_ptr<Link> link, QObject* context)
-      : QObject(context), m_link(std::move(link)) {}
+  explicit EndTask(std::shared_ptr<Link> link) : m_link(std::move(link)) {}
+  EndTask(const EndTask&) = delete;
+  EndTask& operator=(const EndTask&) = delete;
 
-  ~EndRelay() override {
+  ~EndTask() {
     const std::lock_guard lock(m_link->mutex);
-    m_link->abandoned = true;
-    m_link->changed.notify_all();
+    if (!m_link->endStarted) {
+      m_link->abandoned = true;
+      m_link->changed.notify_all();
+    }
   }
 
-  bool event(QEvent* event) override {
-    // The event itself is looked at only by QObject::event, after the lock below.
-    bool run = false;
+  void Run() {
     {
       const std::lock_guard lock(m_link->mutex);
-      if (m_link->endPosted && !m_link->endStarted && !m_link->abandoned) {
-        m_link->endStarted = true;
-        run = true;
-      }
+      if (m_link->endStarted || m_link->abandoned) return;
+      m_link->endStarted = true;
     }
-    if (run) {
-      // The handler may destroy the context, and this relay with it.
-      const QPointer<EndRelay> self(this);
-      const std::shared_ptr<Link> link = m_link;
-      RunEndHandler(link, self);
-      if (!self) return true;
-    }
-    return QObject::event(event);
-  }
-
- private:
-  static void RunEndHandler(const std::shared_ptr<Link>& link, const QPointer<EndRelay>& self) {
     // The pacing thread waits until the handler has returned, also when it throws (the
     // exception goes on to the application, which shows it).
     struct Finish {
-      const std::shared_ptr<Link>& link;
-      const QPointer<EndRelay>& self;
+      Link& link;
       ~Finish() {
-        {
-          const std::lock_guard lock(link->mutex);
-          link->endFinished = true;
-          link->changed.notify_all();
-        }
-        if (self) self->deleteLater();
+        const std::lock_guard lock(link.mutex);
+        link.endFinished = true;
+        link.changed.notify_all();
       }
-    } finish{link, self};
-    link->onEnd();
+    } finish{*m_link};
+    m_link->onEnd();
   }
 
+ private:
   std::shared_ptr<Link> m_link;
 };
 
-TDrawCtl_Thread::TDrawCtl_Thread(QObject* context, std::function<void()> postTick,
+TDrawCtl_Thread::TDrawCtl_Thread(std::shared_ptr<UiThread> ui, std::function<bool()> postTick,
                                  std::function<void()> onEnd)
-    : m_link(std::make_shared<Link>()), m_postTick(std::move(postTick)) {
+    : m_link(std::make_shared<Link>()), m_ui(std::move(ui)), m_postTick(std::move(postTick)) {
   m_link->onEnd = std::move(onEnd);
-  m_relay = new EndRelay(m_link, context);
 }
 
 TDrawCtl_Thread::~TDrawCtl_Thread() = default;
@@ -135,21 +105,14 @@ void TDrawCtl_Thread::Terminate() {
 
 void TDrawCtl_Thread::Discard() {
   if (!m_started.load()) {
-    delete m_relay;
     delete this;
     return;
   }
-  // Once the lock is released the thread may free this object at any moment: only the
-  // local copies are used after it.
-  const std::shared_ptr<Link> link = m_link;
-  EndRelay* relay = m_relay;
-  {
-    const std::lock_guard lock(link->mutex);
-    link->abandoned = true;
-    m_stop.store(true);
-    link->changed.notify_all();
-  }
-  relay->deleteLater();
+  // Once the lock is released the thread may free this object at any moment.
+  const std::lock_guard lock(m_link->mutex);
+  m_link->abandoned = true;
+  m_stop.store(true);
+  m_link->changed.notify_all();
 }
 
 void TDrawCtl_Thread::TickHandled() {
@@ -188,7 +151,7 @@ void TDrawCtl_Thread::Run() {
       while (outstanding < kMaxOutstandingTicks &&
              !m_outstanding.compare_exchange_weak(outstanding, outstanding + 1)) {
       }
-      if (outstanding < kMaxOutstandingTicks) m_postTick();
+      if (outstanding < kMaxOutstandingTicks && !m_postTick()) --m_outstanding;
     }
     const std::int32_t interval = m_drawInterval.load();
     if (interval > 0) {
@@ -197,17 +160,22 @@ void TDrawCtl_Thread::Run() {
       std::this_thread::yield();
     }
   }
+  // The end handler runs on the UI thread while this thread waits for it; a handler that
+  // has begun is always waited for, so this object outlives it. The post is made without
+  // the lock: a queue that drops the task at once releases this thread from inside it.
+  bool post = false;
   {
-    // The end handler runs on the context's thread while this thread waits for it; a
-    // handler that has begun is always waited for, so this object outlives it.
+    const std::lock_guard lock(m_link->mutex);
+    post = !m_link->abandoned;
+  }
+  if (post) {
+    auto task = std::make_shared<EndTask>(m_link);
+    m_ui->Post([task] { task->Run(); });
+    task.reset();
     std::unique_lock lock(m_link->mutex);
-    if (!m_link->abandoned) {
-      m_link->endPosted = true;
-      QCoreApplication::postEvent(m_relay, new QEvent(EndEventType()));
-      m_link->changed.wait(lock, [this] {
-        return m_link->endFinished || (m_link->abandoned && !m_link->endStarted);
-      });
-    }
+    m_link->changed.wait(lock, [this] {
+      return m_link->endFinished || (m_link->abandoned && !m_link->endStarted);
+    });
   }
   delete this;
 }

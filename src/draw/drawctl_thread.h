@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <sys/types.h>
 
 #include <atomic>
@@ -13,19 +11,20 @@
 #include <thread>
 
 #include "thread_priority.h"
+#include "ui_services.h"
 
 // The caption window's pacing thread: posts one tick, sleeps DrawInterval milliseconds,
 // and repeats until it is asked to stop; then it runs its end handler on the UI thread
 // (waiting until that has returned) and frees itself. It touches nothing of the window
 // but the two callables it is given.
 //
-// Ownership: create it with new, on the thread of `context`; it is created suspended.
+// Ownership: create it with new, on the UI thread; it is created suspended.
 // Once started it frees itself right after its end handler has returned, so the owner
 // drops its pointer inside the end handler and never deletes it. A thread that was never
 // started is freed with Discard(). An owner that goes away while the thread runs calls
 // Discard() first: from then on the thread neither posts nor runs its end handler, and it
-// frees itself when its current sleep ends. (Destroying the context also cuts it off, but
-// only when the context's children go, so Discard() is what to call.)
+// frees itself when its current sleep ends. (An end handler that the UI thread drops
+// unrun, as when its window is gone, also releases the thread.)
 namespace zentaline {
 
 class TDrawCtl_Thread {
@@ -36,10 +35,12 @@ class TDrawCtl_Thread {
   // The longest a stop request waits for the current sleep to end.
   static constexpr std::chrono::milliseconds kMaxStopDelay{5000};
 
-  // `postTick` runs on the pacing thread and must be thread-safe (postEvent of a custom
-  // event to the window). `onEnd` runs on the thread of `context` (which is the thread
-  // that creates this object) while the pacing thread waits for it to return.
-  TDrawCtl_Thread(QObject* context, std::function<void()> postTick, std::function<void()> onEnd);
+  // `postTick` runs on the pacing thread and must be thread-safe (it posts the window its
+  // tick); it returns false when the system refused the post, which then does not count
+  // as outstanding. `onEnd` is posted to `ui` and runs there while the pacing thread waits
+  // for it to return.
+  TDrawCtl_Thread(std::shared_ptr<UiThread> ui, std::function<bool()> postTick,
+                  std::function<void()> onEnd);
   TDrawCtl_Thread(const TDrawCtl_Thread&) = delete;
   TDrawCtl_Thread& operator=(const TDrawCtl_Thread&) = delete;
 
@@ -74,12 +75,12 @@ class TDrawCtl_Thread {
   void ApplyPriorityLocked();
 
   struct Link;
-  class EndRelay;
+  class EndTask;
 
-  // State shared with the relay that runs the end handler on the context's thread.
+  // State shared with the end handler's task on the UI thread.
   std::shared_ptr<Link> m_link;
-  EndRelay* m_relay;
-  std::function<void()> m_postTick;
+  std::shared_ptr<UiThread> m_ui;
+  std::function<bool()> m_postTick;
   std::atomic<std::int32_t> m_drawInterval{1};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_outstanding{0};

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+
+#include "qt_ui_services.h"
 
 namespace zentaline {
 namespace {
@@ -27,7 +30,7 @@ void Spin(int ms) {
 
 TEST(change_timer, starts_with_one_second_and_fires) {
   int fired = 0;
-  ChangeTimer timer([&] { ++fired; });
+  ChangeTimer timer(std::make_unique<QtUiTimer>([&] { ++fired; }));
   EXPECT_TRUE(timer.IsActive());
   EXPECT_EQ(timer.Interval(), 1000);
   EXPECT_TRUE(SpinUntil([&] { return fired > 0; }, 10000));
@@ -51,14 +54,14 @@ TEST(change_timer, zero_or_negative_stops_and_huge_gives_the_largest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
-    ChangeTimer timer([] {});
+    ChangeTimer timer(std::make_unique<QtUiTimer>([] {}));
     timer.SetInterval(c.ms);
     EXPECT_EQ(timer.Interval(), c.interval);
     EXPECT_EQ(timer.IsActive(), c.active);
   }
 
   int fired = 0;
-  ChangeTimer stopped([&] { ++fired; });
+  ChangeTimer stopped(std::make_unique<QtUiTimer>([&] { ++fired; }));
   stopped.SetInterval(30);
   stopped.SetInterval(0);
   Spin(300);
@@ -66,7 +69,7 @@ TEST(change_timer, zero_or_negative_stops_and_huge_gives_the_largest) {
 }
 
 TEST(change_timer, same_interval_keeps_the_countdown_and_another_restarts_it) {
-  ChangeTimer timer([] {});
+  ChangeTimer timer(std::make_unique<QtUiTimer>([] {}));
   timer.SetInterval(5000);
   // Long enough to tell a kept countdown from a restarted one, even with the 5 % a
   // coarse timer may add.

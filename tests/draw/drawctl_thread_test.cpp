@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include "qt_ui_services.h"
+
 namespace zentaline {
 namespace {
 
@@ -52,7 +54,7 @@ struct Pacer {
 
   Pacer() {
     thread = new TDrawCtl_Thread(
-        &context, [this] { ++posted; },
+        std::make_shared<QtUiThread>(&context), [this] { return ++posted > 0; },
         [this, sentinel = freed.Make()] {
           postedAtEnd = posted.load();
           ended = true;
@@ -105,7 +107,8 @@ TEST(drawctl_thread, a_thread_never_started_is_discarded) {
   bool ended = false;
   FreedFlag freed;
   auto* thread =
-      new TDrawCtl_Thread(nullptr, [] {}, [&, sentinel = freed.Make()] { ended = true; });
+      new TDrawCtl_Thread(std::make_shared<QtUiThread>(nullptr), [] { return true; },
+                          [&, sentinel = freed.Make()] { ended = true; });
   thread->SetPriority(6);
   thread->SetDrawInterval(5);
   thread->Discard();
@@ -123,10 +126,11 @@ TEST(drawctl_thread, an_owner_that_goes_away_discards_the_running_thread) {
   bool ended = false;
   FreedFlag freed;
   auto* thread = new TDrawCtl_Thread(
-      context.get(),
+      std::make_shared<QtUiThread>(context.get()),
       [ticks, &posted] {
         ++*ticks;
         ++posted;
+        return true;
       },
       [&ended, sentinel = freed.Make()] { ended = true; });
   thread->SetDrawInterval(1);
@@ -146,7 +150,8 @@ TEST(drawctl_thread, a_context_destroyed_with_the_end_handler_queued_releases_th
   bool ended = false;
   FreedFlag freed;
   std::atomic<int> posted{0};
-  auto* thread = new TDrawCtl_Thread(context.get(), [&posted] { ++posted; },
+  auto* thread = new TDrawCtl_Thread(std::make_shared<QtUiThread>(context.get()),
+                                     [&posted] { return ++posted > 0; },
                                      [&ended, sentinel = freed.Make()] { ended = true; });
   thread->SetDrawInterval(1);
   thread->Start();
@@ -163,7 +168,8 @@ TEST(drawctl_thread, an_end_handler_may_destroy_its_context) {
   auto* context = new QObject;
   FreedFlag freed;
   bool ended = false;
-  auto* thread = new TDrawCtl_Thread(context, [] {}, [&, sentinel = freed.Make()] {
+  auto* thread = new TDrawCtl_Thread(std::make_shared<QtUiThread>(context), [] { return true; },
+                                     [&, sentinel = freed.Make()] {
     ended = true;
     delete context;
   });
@@ -186,6 +192,23 @@ TEST(drawctl_thread, at_most_ten_thousand_ticks_are_outstanding) {
   SpinUntil([] { return false; }, 100);
   EXPECT_EQ(pacer.posted, TDrawCtl_Thread::kMaxOutstandingTicks + 3);
   pacer.Stop();
+}
+
+// A post the system refuses (a full queue) is no outstanding tick: the window, which
+// never gets it, could not report it handled, and the ticks would stop for good.
+TEST(drawctl_thread, a_refused_post_is_not_outstanding) {
+  QObject context;
+  std::atomic<int> tried{0};
+  FreedFlag freed;
+  auto* thread = new TDrawCtl_Thread(
+      std::make_shared<QtUiThread>(&context), [&tried] { return ++tried < 0; },
+      [sentinel = freed.Make()] {});
+  thread->SetDrawInterval(1);
+  thread->Start();
+  ASSERT_TRUE(SpinUntil([&] { return tried >= 20; }));
+  EXPECT_EQ(thread->OutstandingTicks(), 0);
+  thread->Terminate();
+  EXPECT_TRUE(SpinUntil([&] { return freed(); }));
 }
 
 bool IsRoot() { return ::geteuid() == 0; }

@@ -17,6 +17,7 @@
 #include "control_message.h"
 #include "drawctl_thread.h"
 #include "message_text.h"
+#include "qt_ui_services.h"
 #include "settings.h"
 #include "settings_path.h"
 #include "text_decode.h"
@@ -114,7 +115,8 @@ TFM_Main::TFM_Main(std::string windowNumber)
     : m_windowNumber(std::move(windowNumber)),
       m_iniFile(CurrentSettingsFile().path),
       m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
-      m_textChangeTimer([this] { TextChangeTimerTimer(); }),
+      m_uiThread(std::make_shared<QtUiThread>(this)),
+      m_textChangeTimer(std::make_unique<QtUiTimer>([this] { TextChangeTimerTimer(); })),
       m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)) {
   setWindowTitle(QStringLiteral("Zentaline Draw (") + platform::DecodeText(m_windowNumber) +
                  QStringLiteral(")"));
@@ -194,10 +196,11 @@ void TFM_Main::FormShow() {
 
 void TFM_Main::StartDrawThread() {
   auto* thread = new TDrawCtl_Thread(
-      this,
+      m_uiThread,
       [this] {
         g_ticksPosted.fetch_add(1, std::memory_order_relaxed);
         PostTickEvent();
+        return true;
       },
       [this] { DrawThreadEnded(); });
   thread->SetPriority(m_settings.ThreadPri());

@@ -20,6 +20,7 @@
 #include "hit_test.h"
 #include "ini_file.h"
 #include "scroll_engine.h"
+#include "ui_services.h"
 #include "window_settings.h"
 
 namespace zentaline {
@@ -111,6 +112,7 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   IniFile m_iniFile;
   ScrollEngine m_scroll;
   WindowSettings m_settings;
+  std::shared_ptr<UiThread> m_uiThread;
   ChangeTimer m_textChangeTimer;
   // From the start until the window is first shown: the start's settings come from one
   // read of the file.

@@ -1,0 +1,73 @@
+#include "qt_ui_services.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <mutex>
+#include <utility>
+
+namespace zentaline {
+
+namespace {
+
+QEvent::Type TaskEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+class TaskEvent final : public QEvent {
+ public:
+  explicit TaskEvent(std::function<void()> task) : QEvent(TaskEventType()), task(std::move(task)) {}
+  std::function<void()> task;
+};
+
+}  // namespace
+
+// The receiver of the tasks, a child of the context. The mutex orders a post against the
+// relay's end: a post either reaches a live relay or finds it gone.
+struct QtUiThread::Target {
+  std::mutex mutex;
+  QObject* relay = nullptr;
+};
+
+class QtUiThread::Relay final : public QObject {
+ public:
+  Relay(std::shared_ptr<Target> target, QObject* context)
+      : QObject(context), m_target(std::move(target)) {}
+
+  ~Relay() override {
+    const std::lock_guard lock(m_target->mutex);
+    m_target->relay = nullptr;
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() != TaskEventType()) return QObject::event(event);
+    // The task may destroy the context, and this relay with it: nothing of the relay is
+    // touched after it has run.
+    const std::function<void()> task = std::move(static_cast<TaskEvent*>(event)->task);
+    if (task) task();
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Target> m_target;
+};
+
+QtUiThread::QtUiThread(QObject* context) : m_target(std::make_shared<Target>()) {
+  if (context != nullptr) m_target->relay = new Relay(m_target, context);
+}
+
+// The relay stays with its context: this object may go on another thread.
+QtUiThread::~QtUiThread() = default;
+
+void QtUiThread::Post(std::function<void()> task) {
+  const std::lock_guard lock(m_target->mutex);
+  if (m_target->relay == nullptr) return;
+  QCoreApplication::postEvent(m_target->relay, new TaskEvent(std::move(task)));
+}
+
+QtUiTimer::QtUiTimer(std::function<void()> onTimeout) {
+  QObject::connect(&m_timer, &QTimer::timeout, std::move(onTimeout));
+}
+
+}  // namespace zentaline
