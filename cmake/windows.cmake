@@ -15,6 +15,7 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 enable_testing()
 
+add_subdirectory(src/draw/win32)
 add_subdirectory(tests/windows)
 
 # The tray program, once the portable core and the platform services build here.

@@ -1,0 +1,113 @@
+#include "caption_window.h"
+
+#include <windowsx.h>
+
+#include <utility>
+
+// The portable hit codes carry the same names and values as <windows.h>'s macros; the
+// macros step aside while the header is read.
+#pragma push_macro("HTCAPTION")
+#pragma push_macro("HTLEFT")
+#pragma push_macro("HTRIGHT")
+#pragma push_macro("HTTOP")
+#pragma push_macro("HTBOTTOM")
+#undef HTCAPTION
+#undef HTLEFT
+#undef HTRIGHT
+#undef HTTOP
+#undef HTBOTTOM
+#include "hit_test.h"
+#pragma pop_macro("HTBOTTOM")
+#pragma pop_macro("HTTOP")
+#pragma pop_macro("HTRIGHT")
+#pragma pop_macro("HTLEFT")
+#pragma pop_macro("HTCAPTION")
+
+namespace zentaline {
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZentalineCaptionWindow";
+
+COLORREF Paint(std::uint32_t color) { return static_cast<COLORREF>(color & 0x00FFFFFF); }
+
+}  // namespace
+
+CaptionWindow::CaptionWindow(const std::wstring& title)
+    : m_background(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))) {
+  On(WM_NCHITTEST, [this](WPARAM, LPARAM lParam) { return OnNcHitTest(lParam); });
+  On(WM_ERASEBKGND, [this](WPARAM wParam, LPARAM) { return OnEraseBackground(wParam); });
+  On(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
+    PAINTSTRUCT paint;
+    BeginPaint(Handle(), &paint);  // erases with the window colour; the text waits for a tick
+    EndPaint(Handle(), &paint);
+    return 0;
+  });
+  // CS_OWNDC: the window keeps one DC, so a tick needs no GetDC/ReleaseDC.
+  Create(kClassName, CS_OWNDC, WS_EX_TOOLWINDOW, WS_POPUP, title.c_str(), 393, 658, 337, 130);
+  m_dc = GetDC(Handle());
+}
+
+void CaptionWindow::Show() {
+  ShowWindow(Handle(), SW_SHOW);
+  UpdateWindow(Handle());
+}
+
+void CaptionWindow::SetStayOnTop(bool on) {
+  SetWindowPos(Handle(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CaptionWindow::SetWindowColor(std::uint32_t color) {
+  m_background.Reset(CreateSolidBrush(Paint(color)));
+}
+
+void CaptionWindow::SetKeyColor(std::uint32_t color) {
+  m_keyColor = color;
+  if (m_transparent) SetLayeredWindowAttributes(Handle(), Paint(m_keyColor), 0, LWA_COLORKEY);
+}
+
+void CaptionWindow::SetTransparent(bool on) {
+  m_transparent = on;
+  const LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
+  if (on) {
+    SetWindowLongPtrW(Handle(), GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(Handle(), Paint(m_keyColor), 0, LWA_COLORKEY);
+  } else {
+    SetWindowLongPtrW(Handle(), GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    // The whole window shows the window colour until the next tick.
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+}
+
+void CaptionWindow::SetImage(GdiImage image) { m_image = std::move(image); }
+
+void CaptionWindow::Present(std::int32_t x, std::int32_t y) const {
+  if (m_image.Empty()) return;
+  BitBlt(m_dc, x, y, m_image.Width(), m_image.Height(), m_image.Dc(), 0, 0, SRCCOPY);
+}
+
+RECT CaptionWindow::Geometry() const {
+  RECT rect{};
+  GetWindowRect(Handle(), &rect);
+  return rect;
+}
+
+void CaptionWindow::SetGeometry(int x, int y, int width, int height) {
+  SetWindowPos(Handle(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CaptionWindow::OnNcHitTest(LPARAM lParam) const {
+  POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(Handle(), &point);
+  const RECT outer = Geometry();
+  return WMNCHitTest(point.x, point.y, outer.right - outer.left, outer.bottom - outer.top);
+}
+
+LRESULT CaptionWindow::OnEraseBackground(WPARAM wParam) const {
+  RECT client;
+  GetClientRect(Handle(), &client);
+  FillRect(reinterpret_cast<HDC>(wParam), &client, m_background.Get());
+  return 1;
+}
+
+}  // namespace zentaline

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "text_render_gdi.h"
+#include "window_class_win32.h"
+
+// The caption window's native side on Windows: a borderless popup without taskbar button
+// that the system moves and resizes from the hit codes it answers, switched into and out
+// of the topmost band and into and out of colour-key transparency in place (the handle
+// never changes), and presented by one BitBlt of the rendered image per tick. Areas the
+// system asks to repaint are filled with the window colour; the next tick shows the text.
+namespace zentaline {
+
+class CaptionWindow : public platform::Window {
+ public:
+  // The window's layout: 337 x 130 at 393, 658, not yet shown.
+  explicit CaptionWindow(const std::wstring& title);
+
+  void Show();
+
+  void SetStayOnTop(bool on);
+  // The window colour and, while transparency is on, its key.
+  void SetWindowColor(std::uint32_t color);
+  // The key colour of transparency (used when it is on).
+  void SetKeyColor(std::uint32_t color);
+  void SetTransparent(bool on);
+
+  // The image each Present copies; the window keeps it until the next one.
+  void SetImage(GdiImage image);
+  // Copies the whole image with its top-left corner at (x, y) of the client area.
+  void Present(std::int32_t x, std::int32_t y) const;
+
+  RECT Geometry() const;
+  // Moves and sizes the window without activating it or changing its z-order.
+  void SetGeometry(int x, int y, int width, int height);
+
+ private:
+  LRESULT OnNcHitTest(LPARAM lParam) const;
+  LRESULT OnEraseBackground(WPARAM wParam) const;
+
+  HDC m_dc = nullptr;  // the class's own DC (CS_OWNDC), valid for the window's life
+  GdiImage m_image;
+  platform::UniqueBrush m_background;
+  std::uint32_t m_keyColor = 0x00FFFFFF;
+  bool m_transparent = false;
+};
+
+}  // namespace zentaline

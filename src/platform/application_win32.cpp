@@ -1,0 +1,55 @@
+#include "application_win32.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "wide_text_win32.h"
+
+namespace zentaline::platform {
+namespace {
+
+std::wstring& Title() {
+  static std::wstring title;
+  return title;
+}
+
+}  // namespace
+
+void SetApplicationTitle(std::wstring title) { Title() = std::move(title); }
+
+const std::wstring& ApplicationTitle() { return Title(); }
+
+std::wstring ErrorText(std::string_view message) {
+  std::string text(message);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return WideFromBytes(text);
+}
+
+void ShowError(std::string_view message) {
+  MessageBoxW(nullptr, ErrorText(message).c_str(), ApplicationTitle().c_str(),
+              MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+void ShowCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  } catch (...) {
+    ShowError("Unknown exception");
+  }
+}
+
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace zentaline::platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The application layer of a Win32 Zentaline program: its title, the default handler that
+// shows an exception which leaves an event handler (the program runs on), and the message
+// loop.
+namespace zentaline::platform {
+
+void SetApplicationTitle(std::wstring title);
+const std::wstring& ApplicationTitle();
+
+// The message text of an error box: `message` (bytes) with "." appended when its last
+// byte sorts after ".", shown through WideFromBytes.
+std::wstring ErrorText(std::string_view message);
+
+// The error box: the application title, the error icon, one OK button.
+void ShowError(std::string_view message);
+
+// Shows the current exception (call only inside a catch block) with ShowError.
+void ShowCurrentException();
+
+// Runs the thread's message loop until WM_QUIT; returns its exit code.
+int RunMessageLoop();
+
+}  // namespace zentaline::platform
