@@ -17,6 +17,7 @@ enable_testing()
 
 add_subdirectory(src/draw/win32)
 add_subdirectory(tests/windows)
+add_subdirectory(bench/win32)
 
 # The tray program, once the portable core and the platform services build here.
 if(TARGET zentaline_controller_core AND TARGET zentaline_platform)

@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
-
-#include "child_process_posix.h"
 
 namespace zentaline::controller {
 
@@ -19,19 +16,18 @@ bool TProcessInfo::SetCommandLine(std::string_view text) {
 }
 
 void TProcessInfo::CloseHandles() {
-  // The thread handle is always 0 here; a failed close does not matter.
-  if (m_processInfo.hProcess >= 0) close(m_processInfo.hProcess);
-  m_processInfo.hProcess = -1;
+  platform::CloseProcessHandle(m_processInfo.hThread);
+  m_processInfo.hThread = 0;
+  platform::CloseProcessHandle(m_processInfo.hProcess);
+  m_processInfo.hProcess = platform::kNoProcessHandle;
 }
 
 int StartChild(TProcessInfo& record) {
   if (record.m_commandLineRefused) return E2BIG;
-  static const std::string ownDirectory = platform::OwnDirectory();
-  platform::StartedChild child;
-  const int error = platform::SpawnDetached(record.m_commandLine, ownDirectory, child);
+  platform::StartedProcess started;
+  const int error = platform::StartProcess(record.m_commandLine, started);
   if (error) return error;
-  record.m_processInfo.hProcess = child.pidfd;
-  record.m_processInfo.dwProcessId = child.pid;
+  record.m_processInfo = {started.process, started.thread, started.processId, started.threadId};
   return 0;
 }
 

@@ -1,19 +1,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+
+#include "child_process.h"
 
 namespace zentaline::controller {
 
-// The handles of a started child. The process handle is a pidfd; there is no thread
-// handle here, so it stays 0.
+// The handles of a started child. On Linux the process handle is a pidfd and there is
+// no thread handle, so it stays 0.
 struct ProcessInformation {
-  int hProcess = -1;
-  int hThread = 0;
-  pid_t dwProcessId = 0;
-  pid_t dwThreadId = 0;
+  platform::ProcessHandle hProcess = platform::kNoProcessHandle;
+  platform::ProcessHandle hThread = 0;
+  std::int64_t dwProcessId = 0;
+  std::int64_t dwThreadId = 0;
 };
 
 // The record of one caption window's process: its command line and, once started, its
@@ -47,10 +49,11 @@ class TProcessInfo {
   ProcessInformation m_processInfo;
 };
 
-// Starts the record's command line as a detached child (see child_process_posix.h) and
-// fills in its handles. Returns 0, or the errno code of the failed start: E2BIG for a
-// command line that was refused, ENOENT for a program that cannot be found, EMFILE or
-// EAGAIN when descriptors or processes run short, or the failure of the exec.
+// Starts the record's command line as a detached child (see child_process.h) and fills
+// in its handles. Returns 0, or the code of the failed start: E2BIG for a command line
+// that was refused; else the system's code (on Linux ENOENT for a program that cannot be
+// found, EMFILE or EAGAIN when descriptors or processes run short, or the failure of the
+// exec).
 int StartChild(TProcessInfo& record);
 
 }  // namespace zentaline::controller

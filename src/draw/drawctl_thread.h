@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -63,8 +61,8 @@ class TDrawCtl_Thread {
 
   std::int32_t DrawInterval() const { return m_drawInterval.load(); }
   int OutstandingTicks() const { return m_outstanding.load(); }
-  // The kernel thread id of the running thread, 0 before it runs.
-  pid_t ThreadId() const { return m_tid.load(); }
+  // The system's id of the running thread, 0 before it runs.
+  platform::ThreadId ThreadId() const { return m_tid.load(); }
   // The priority in effect (or to be applied at start).
   platform::ThreadPriority AppliedPriority() const;
 
@@ -84,7 +82,7 @@ class TDrawCtl_Thread {
   std::atomic<std::int32_t> m_drawInterval{1};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_outstanding{0};
-  std::atomic<pid_t> m_tid{0};
+  std::atomic<platform::ThreadId> m_tid{0};
   std::atomic<bool> m_started{false};
   mutable std::mutex m_priorityMutex;
   platform::ThreadPriority m_wanted = platform::ThreadPriority::Normal;

@@ -1,11 +1,5 @@
 #include "message_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "settings.h"
 
 namespace zentaline {
@@ -15,21 +9,9 @@ namespace {
 constexpr std::size_t kReadChunk = 4096;
 constexpr unsigned char kEndOfFileByte = 0x1A;
 
-// Closes the descriptor on every way out of ReadMessageFile.
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : m_fd(fd) {}
-  ~FdCloser() { ::close(m_fd); }  // a failed close of a file only read loses nothing
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-
- private:
-  int m_fd;
-};
-
 }  // namespace
 
-TextModeReader::TextModeReader(int fd) : m_fd(fd), m_buffer(kReadChunk) {}
+TextModeReader::TextModeReader(platform::InputFile& file) : m_file(file), m_buffer(kReadChunk) {}
 
 int TextModeReader::NextByte() {
   for (;;) {
@@ -39,10 +21,7 @@ int TextModeReader::NextByte() {
         m_ended = true;
         return -1;
       }
-      ssize_t got;
-      do {
-        got = ::read(m_fd, m_buffer.data(), m_buffer.size());
-      } while (got < 0 && errno == EINTR);
+      const std::ptrdiff_t got = m_file.Read(m_buffer.data(), m_buffer.size());
       // End of file, a read error and "would block" all end the input.
       if (got <= 0) {
         m_ended = true;
@@ -77,17 +56,14 @@ std::optional<std::string> TextModeReader::ReadLine() {
 }
 
 std::optional<std::vector<std::string>> ReadMessageFile(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO without a writer must not wait for one, and reading a FIFO
-  // or terminal takes only what is there now (TextModeReader ends at "would block").
+  // Opening a FIFO without a writer does not wait for one, and reading a FIFO or terminal
+  // takes only what is there now (TextModeReader ends at "would block").
   // Regular files and devices like /dev/zero read as usual; the byte bound ends those.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  FdCloser closer(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  platform::InputFile file(path);
+  if (!file.IsOpen() || file.IsDirectory()) return std::nullopt;
 
   std::vector<std::string> lines;
-  TextModeReader reader(fd);
+  TextModeReader reader(file);
   while (lines.size() < kMaxMessageLines) {
     auto line = reader.ReadLine();
     if (!line) break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "input_file.h"
 
 // The caption window's message lines: read from the file named by `filename`, or the one
 // line `fixedtext`, or one of the two built-in messages. Lines are byte strings kept as
@@ -25,17 +26,17 @@ inline constexpr char kNoTextMessage[] =
 inline constexpr std::size_t kMaxMessageBytes = 16u * 1024u * 1024u;
 inline constexpr std::size_t kMaxMessageLines = 100000;
 
-// Text-mode line input over a file descriptor it does not own: every CR byte is dropped,
+// Text-mode line input over a file it does not own: every CR byte is dropped,
 // a 0x1A byte ends the input, and a line is returned in pieces of at most
 // kLinePieceBytes bytes (the LF stays at the end of the piece that holds it). A piece is
 // cut at its first NUL byte: the rest of it, its line end included, is lost. A read error
-// ends the input like the end of the file; a descriptor that would block counts as ended
+// ends the input like the end of the file; a file that would block counts as ended
 // too, so that a FIFO or terminal never stalls the caller.
 class TextModeReader {
  public:
   static constexpr std::size_t kLinePieceBytes = 4095;
 
-  explicit TextModeReader(int fd);
+  explicit TextModeReader(platform::InputFile& file);
 
   // The next piece, or nothing at the end of the input. Stops for good once
   // kMaxMessageBytes bytes have been consumed.
@@ -45,7 +46,7 @@ class TextModeReader {
   // The next byte after text-mode translation, or -1 at the end of the input.
   int NextByte();
 
-  int m_fd;
+  platform::InputFile& m_file;
   bool m_ended = false;
   std::size_t m_consumed = 0;
   std::size_t m_pos = 0;

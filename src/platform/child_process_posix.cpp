@@ -1,5 +1,7 @@
 #include "child_process_posix.h"
 
+#include "child_process.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -203,6 +205,27 @@ bool ReapIfEnded(pid_t pid) {
     result = waitpid(pid, &status, WNOHANG);
   } while (result < 0 && errno == EINTR);
   return result == pid || (result < 0 && errno == ECHILD);
+}
+
+}  // namespace zentaline::platform
+
+namespace zentaline::platform {
+
+int StartProcess(std::string_view commandLine, StartedProcess& started) {
+  static const std::string ownDirectory = OwnDirectory();
+  StartedChild child;
+  const int error = SpawnDetached(commandLine, ownDirectory, child);
+  if (error) return error;
+  started.process = child.pidfd;
+  started.thread = 0;
+  started.processId = child.pid;
+  started.threadId = 0;
+  return 0;
+}
+
+// A failed close does not matter: the descriptor is gone either way.
+void CloseProcessHandle(ProcessHandle handle) {
+  if (handle != kNoProcessHandle && handle != 0) ::close(static_cast<int>(handle));
 }
 
 }  // namespace zentaline::platform

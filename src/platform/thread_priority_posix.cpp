@@ -1,4 +1,4 @@
-#include "thread_priority.h"
+#include "thread_priority_posix.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -34,14 +34,6 @@ bool TryLevel(pid_t tid, ThreadPriority level, SchedulerCalls& calls) {
 
 }  // namespace
 
-ThreadPriority PriorityFromSetting(std::int32_t threadPri) {
-  const auto lowByte = static_cast<std::uint32_t>(threadPri) & 0xFFu;
-  if (lowByte > static_cast<std::uint32_t>(ThreadPriority::TimeCritical)) {
-    return ThreadPriority::Normal;
-  }
-  return static_cast<ThreadPriority>(lowByte);
-}
-
 int NiceValue(ThreadPriority level) {
   switch (level) {
     case ThreadPriority::Idle: return 0;
@@ -55,7 +47,7 @@ int NiceValue(ThreadPriority level) {
   return 0;
 }
 
-pid_t CurrentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+ThreadId CurrentThreadId() { return static_cast<ThreadId>(::syscall(SYS_gettid)); }
 
 SchedulerCalls& SystemScheduler() {
   static LinuxScheduler scheduler;
@@ -71,6 +63,10 @@ std::optional<ThreadPriority> ApplyThreadPriority(pid_t tid, ThreadPriority want
     if (TryLevel(tid, candidate, calls)) return candidate;
   }
   return std::nullopt;
+}
+
+std::optional<ThreadPriority> ApplyThreadPriority(ThreadId tid, ThreadPriority wanted) {
+  return ApplyThreadPriority(static_cast<pid_t>(tid), wanted, SystemScheduler());
 }
 
 }  // namespace zentaline::platform

@@ -1,4 +1,4 @@
-#include "thread_priority.h"
+#include "thread_priority_posix.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

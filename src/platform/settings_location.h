@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// What choosing the settings file asks of the system.
+namespace zentaline::platform {
+
+// The directory of the running executable.
+std::string ProgramDirectory();
+// The variable's value; empty when it is not set.
+std::string EnvironmentVariable(const char* name);
+// $HOME, else the user's home directory from the password file.
+std::string HomeDirectory();
+// Whether the user may create files in `dir`.
+bool IsWritableDirectory(const std::string& dir);
+// True where the settings file is always the one beside the programs (unless
+// ZENTALINE_INI names another): a Windows installation is a folder of its own.
+bool SettingsBesideProgramsOnly();
+
+// For a per-user file that does not exist yet: creates its directory (mode 0700 for
+// directories made here) and a copy of `defaultsPath` there. A file that appears
+// meanwhile is kept. Returns an empty string on success or when there is nothing to do
+// (the file exists, or there is no default configuration), else what went wrong.
+std::string CreatePerUserFile(const std::string& path, const std::string& defaultsPath);
+
+}  // namespace zentaline::platform

@@ -1,0 +1,245 @@
+// draw.exe on a virtual desktop under Wine, started and steered as the controller and a
+// user would: by its command line, the settings file and broadcast control codes.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "wine_desktop.h"
+
+namespace zentaline::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::wstring kTitle = L"Zentaline Draw";
+
+class DrawDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override { SetEnvironmentVariableW(L"ZENTALINE_INI", Ini().c_str()); }
+
+  std::wstring Ini() const { return m_dir.File(L"zentaline.ini"); }
+  std::wstring Report(const std::wstring& number) const { return m_dir.File((L"report-" + number).c_str()); }
+
+  // Starts `draw.exe <argument>` (the argument as it stands on the command line).
+  Process StartDraw(const std::wstring& argument, const std::wstring& reportName = L"x") {
+    SetEnvironmentVariableW(L"ZENTALINE_TICK_REPORT", Report(reportName).c_str());
+    return Process(L"\"" + BuildProgram(L"bin", L"draw.exe") + L"\" " + argument);
+  }
+
+  // The caption window's probe once it is shown.
+  std::map<std::string, std::string> Shown(const std::wstring& caption) {
+    std::map<std::string, std::string> probe;
+    const bool shown = WaitUntil([&] {
+      probe = Probe(caption);
+      return probe["count"] == "1" && probe["visible"] == "1";
+    });
+    EXPECT_TRUE(shown) << "no window " << Utf8(caption);
+    return probe;
+  }
+
+  // The message box of `process` with the application's title, once it shows.
+  HWND Box(const Process& process) {
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (box = FindMessageBox(process.Id(), kTitle)) != nullptr; }));
+    return box;
+  }
+
+  TempDir m_dir;
+};
+
+RECT Rect(const std::string& text) {
+  RECT rect{};
+  std::sscanf(text.c_str(), "%ld %ld %ld %ld", &rect.left, &rect.top, &rect.right, &rect.bottom);
+  return rect;
+}
+
+unsigned long Hex(const std::string& text) { return std::strtoul(text.c_str(), nullptr, 16); }
+
+TEST_F(DrawDesktop, opens_at_its_saved_geometry_as_a_borderless_tool_window_with_its_caption) {
+  // A window number that is not a number: used as it stands, for the section and the caption.
+  WriteBytes(Ini(), "[WINDOWabc]\r\nleft=120\r\ntop=140\r\nwidth=500\r\nheight=90\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"abc");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (abc)");
+  const RECT rect = Rect(probe["rect"]);
+  EXPECT_EQ(rect.left, 120);
+  EXPECT_EQ(rect.top, 140);
+  EXPECT_EQ(rect.right - rect.left, 500);
+  // The one-line layout: the height follows the text (16-pixel font), not the file.
+  EXPECT_GT(rect.bottom - rect.top, 10);
+  EXPECT_LT(rect.bottom - rect.top, 40);
+  const unsigned long style = Hex(probe["style"]);
+  const unsigned long exStyle = Hex(probe["exstyle"]);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
+  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW) << "no taskbar button";
+  EXPECT_EQ(probe["topmost"], "0");
+  EXPECT_EQ(probe["layered"], "0");
+}
+
+TEST_F(DrawDesktop, without_a_window_number_it_says_so_and_exits_with_code_1) {
+  const wchar_t* const arguments[] = {L"", L"\"\""};
+  for (const wchar_t* argument : arguments) {
+    SCOPED_TRACE(Utf8(argument));
+    Process draw = StartDraw(argument);
+    const HWND box = Box(draw);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"このアプリケーションは単独で動作させる事はできません。");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(draw.Wait(10s), 1u);
+  }
+  EXPECT_EQ(GetFileAttributesW(Ini().c_str()), INVALID_FILE_ATTRIBUTES) << "the settings file was touched";
+}
+
+// The leftmost column of the window's row band that is not the back colour.
+int InkLeft(const RECT& window, std::uint32_t back) {
+  const ScreenPixels screen = CaptureScreen(window);
+  for (int x = 0; x < screen.width; ++x)
+    for (int y = 0; y < screen.height; ++y)
+      if (screen.At(x, y) != back) return x;
+  return -1;
+}
+
+TEST_F(DrawDesktop, text_moves_left_by_movepix_per_tick) {
+  WriteBytes(Ini(),
+             "[WINDOW0]\r\nleft=100\r\ntop=300\r\nwidth=900\r\nfixedtext=Zentaline\r\nfontsize=20\r\n"
+             "backcolor=00ffffff\r\nfontcolor=00000000\r\nmovepix=7\r\ndrawinterval=40\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  std::vector<int> positions;
+  ASSERT_TRUE(WaitUntil([&] {
+    const int x = InkLeft(window, 0x00FFFFFF);
+    if (x >= 0 && (positions.empty() || positions.back() != x)) positions.push_back(x);
+    return positions.size() >= 6;
+  }));
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int moved = positions[i - 1] - positions[i];
+    EXPECT_GT(moved, 0) << "moves left";
+    EXPECT_EQ(moved % 7, 0) << "by whole steps of movepix";
+  }
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_saves_the_geometry) {
+  const std::string look = "fixedtext=Zentaline\r\nbackcolor=00ffffff\r\nwidth=400\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look + "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look);
+  const std::wstring numbers[] = {L"0", L"1"};
+  std::vector<Process> draws;
+  std::map<std::string, std::string> before[2];
+  for (int i = 0; i < 2; ++i) {
+    draws.push_back(StartDraw(numbers[i], numbers[i]));
+    before[i] = Shown(L"Zentaline Draw (" + numbers[i] + L")");
+  }
+  auto probe = [&](int i) { return Probe(L"Zentaline Draw (" + numbers[i] + L")"); };
+
+  // An unknown code changes nothing.
+  Broadcast({3});
+  Sleep(500);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(probe(i)["rect"], before[i]["rect"]);
+  }
+
+  // Hand edits of both sections, then code 0: the look changes on the same windows.
+  const std::string look0 = "stayontop=1\r\nfontsize=24\r\ntransparent=1\r\nbackcolor=00ff00ff\r\n"
+                            "fixedtext=Zentaline\r\nwidth=400\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=50\r\ntop=100\r\n" + look0 + "[WINDOW1]\r\nleft=50\r\ntop=400\r\n" + look0);
+  Broadcast({0});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::map<std::string, std::string> after;
+    EXPECT_TRUE(WaitUntil([&] { return (after = probe(i))["key"] == "00ff00ff"; }));
+    EXPECT_EQ(after["hwnd"], before[i]["hwnd"]) << "the window was re-created";
+    EXPECT_EQ(after["topmost"], "1");
+    EXPECT_EQ(after["layered"], "1");
+    const RECT was = Rect(before[i]["rect"]), is = Rect(after["rect"]);
+    EXPECT_GT(is.bottom - is.top, was.bottom - was.top) << "the bigger font's height";
+    EXPECT_EQ(is.left, was.left) << "code 0 does not move the window";
+  }
+
+  // Code 2 takes the geometry from the file as well; code 0 off again.
+  const std::string look2 = "fixedtext=Zentaline\r\nbackcolor=00ffffff\r\nwidth=300\r\n";
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=70\r\ntop=100\r\n" + look2 + "[WINDOW1]\r\nleft=70\r\ntop=400\r\n" + look2);
+  Broadcast({2});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::map<std::string, std::string> after;
+    EXPECT_TRUE(WaitUntil([&] { return Rect((after = probe(i))["rect"]).left == 70; }));
+    EXPECT_EQ(after["hwnd"], before[i]["hwnd"]);
+    EXPECT_EQ(after["topmost"], "0");
+    EXPECT_EQ(after["layered"], "0");
+    EXPECT_EQ(Rect(after["rect"]).right, 370);
+  }
+
+  std::map<std::string, std::string> last[2] = {probe(0), probe(1)};
+  Broadcast({1});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(draws[i].Wait(10s), 0u);
+    // Each of the four broadcasts reached each window once.
+    EXPECT_EQ(ReadReport(Report(numbers[i]))["control"], "4");
+  }
+  const std::string saved = ReadBytes(Ini());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RECT rect = Rect(last[i]["rect"]);
+    const std::string section = "[WINDOW" + std::to_string(i) + "]";
+    const std::size_t at = saved.find(section);
+    ASSERT_NE(at, std::string::npos);
+    const std::string body = saved.substr(at, saved.find("[WINDOW", at + 1) - at);
+    for (const auto& [key, value] : {std::pair{"left=", rect.left}, {"top=", rect.top},
+                                     {"width=", rect.right - rect.left}, {"height=", rect.bottom - rect.top}})
+      EXPECT_NE(body.find(std::string(key) + std::to_string(value) + "\r\n"), std::string::npos)
+          << key << value << " in " << body;
+  }
+}
+
+TEST_F(DrawDesktop, a_malformed_colour_is_shown_in_the_error_box_and_the_window_runs_on) {
+  const std::string settings = "[WINDOW0]\r\nbackcolor=zz\r\nleft=10\r\ntop=10\r\n";
+  WriteBytes(Ini(), settings);
+  Process draw = StartDraw(L"0");
+  const HWND box = Box(draw);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), L"'0xzz' は整数ではありません.");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Shown(L"Zentaline Draw (0)");
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  // Its geometry never came from the file: the saved one stays.
+  EXPECT_EQ(ReadBytes(Ini()), settings);
+}
+
+TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_another_section) {
+  struct Case {
+    const char* why;
+    std::wstring argument;
+    std::wstring caption;
+  };
+  const Case cases[] = {
+      {"a ] ends the section name", L"\"1]\"", L"Zentaline Draw (1])"},
+      {"a line break starts a section of its own", L"\"1\r\n[WINDOW0]\"", L"Zentaline Draw (1\r\n[WINDOW0])"},
+  };
+  const std::string settings = "[WINDOW0]\r\nleft=10\r\ntop=20\r\nwidth=30\r\nheight=40\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    WriteBytes(Ini(), settings);
+    Process draw = StartDraw(c.argument);
+    Shown(c.caption);
+    Broadcast({1});
+    // The refused write is shown, and the window closes all the same.
+    const HWND box = Box(draw);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MessageBoxText(box).find(L"に書き込めません"), std::wstring::npos) << Utf8(MessageBoxText(box));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(draw.Wait(10s), 0u);
+    EXPECT_EQ(ReadBytes(Ini()), settings);
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::test
