@@ -15,11 +15,13 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 enable_testing()
 
+# The portable core and its Win32 services; the Win32 faces add their folders below.
+add_subdirectory(src/shared)
+add_subdirectory(src/platform)
+add_subdirectory(src/draw)
+add_subdirectory(src/controller)
+
 add_subdirectory(src/draw/win32)
+add_subdirectory(src/controller/win32)
 add_subdirectory(tests/windows)
 add_subdirectory(bench/win32)
-
-# The tray program, once the portable core and the platform services build here.
-if(TARGET zentaline_controller_core AND TARGET zentaline_platform)
-  add_subdirectory(src/controller/win32)
-endif()

@@ -20,6 +20,15 @@ class Handle {
   explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : m_handle(other.m_handle) { other.m_handle = INVALID_HANDLE_VALUE; }
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_handle = other.m_handle;
+      other.m_handle = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+  }
   ~Handle() { Close(); }
   HANDLE Get() const { return m_handle; }
   bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }

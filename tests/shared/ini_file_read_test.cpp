@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -214,11 +215,14 @@ TEST(ini_file_read, missing_or_unreadable_file_gives_defaults) {
   EXPECT_EQ(missing.ReadInteger("A", "k", -7), -7);
   const IniFile directory(dir.path());
   EXPECT_EQ(directory.ReadString("A", "k", kDefault), kDefault);
-  // A FIFO never blocks the reader (nor a writer, which refuses it).
+#ifndef _WIN32
+  // A FIFO never blocks the reader (nor a writer, which refuses it). Windows has no FIFOs
+  // among its files.
   const std::string fifo = dir.File("fifo.ini");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(IniFile(fifo).ReadString("A", "k", kDefault), kDefault);
   EXPECT_THROW(IniFile(fifo).WriteString("A", "k", "1"), WriteError);
+#endif
 }
 
 TEST(ini_file_read, sees_every_change_at_once) {
@@ -260,7 +264,7 @@ TEST(ini_file_read, a_file_over_the_size_bound_is_neither_read_nor_written) {
   TempDir dir;
   const std::string path = dir.File("zentaline.ini");
   WriteBytes(path, "[A]\nk=1\n");
-  ASSERT_EQ(::truncate(path.c_str(), IniFile::kMaxFileSize + 1), 0);
+  std::filesystem::resize_file(path, IniFile::kMaxFileSize + 1);
   IniFile ini(path);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ini.ReadString("A", "k", kDefault), kDefault);
@@ -272,7 +276,7 @@ TEST(ini_file_read, a_file_over_the_size_bound_is_neither_read_nor_written) {
   EXPECT_EQ(said, path + ": larger than 16 MiB, not read; the defaults apply\n");
   EXPECT_THROW(ini.WriteString("A", "k", "2"), WriteError);
   EXPECT_EQ(test::ReadBytes(path).substr(0, 8), "[A]\nk=1\n");
-  ASSERT_EQ(::truncate(path.c_str(), IniFile::kMaxFileSize), 0);
+  std::filesystem::resize_file(path, IniFile::kMaxFileSize);
   EXPECT_EQ(ini.ReadString("A", "k", kDefault), "1") << "the bound itself is still read";
 }
 

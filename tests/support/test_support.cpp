@@ -25,14 +25,6 @@ namespace zentaline::test {
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Reads a file that may not exist (yet); empty then.
 std::string ReadIfThere(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,14 +93,6 @@ class SpawnSetup {
 
 }  // namespace
 
-std::string bin(std::string_view program) {
-  return std::string(ZENTALINE_SUPPORT_BIN_DIR) + "/" + std::string(program);
-}
-
-std::string tool(std::string_view program) {
-  return std::string(ZENTALINE_SUPPORT_TOOL_DIR) + "/" + std::string(program);
-}
-
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/zentaline-test.XXXXXX";
@@ -117,44 +101,6 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { RemoveTree(m_path); }
-
-std::string TempDir::File(std::string_view name) const {
-  return m_path + "/" + std::string(name);
-}
-
-std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
-  const std::string path = File(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-  return path;
-}
-
-std::string TempDir::Read(std::string_view name) const { return ReadWhole(File(name)); }
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << "cannot read " << path;
-  std::ostringstream content;
-  if (in) content << in.rdbuf();
-  return content.str();
-}
-
-void WriteBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-std::vector<std::string> ListDir(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 Child Child::Start(const std::vector<std::string>& argv, const RunOptions& options) {
   if (argv.empty()) throw std::invalid_argument("Child::Start: empty argument vector");
