@@ -9,6 +9,7 @@
 //   win_probe nomenu MS           exit 0 when no popup menu is open for MS milliseconds
 //   win_probe layout TITLE        prints "client W H", then "ID x y w h" for each control
 //   win_probe checked TITLE ID    prints 1 or 0
+//   win_probe text TITLE ID       prints the control's text
 //   win_probe click TITLE ID      posts a click to the dialog's control ID
 //   win_probe command TITLE ID    posts the command ID to the window
 #include <windows.h>
@@ -113,6 +114,14 @@ int wmain(int argc, wchar_t** argv) {
   const int id = _wtoi(argv[3]);
   if (command == L"checked") {
     std::printf("%d\n", IsDlgButtonChecked(window, id) == BST_CHECKED ? 1 : 0);
+    return 0;
+  }
+  if (command == L"text") {
+    wchar_t text[512];
+    const int length = GetDlgItemTextW(window, id, text, 512);
+    char bytes[2048];
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, bytes, sizeof bytes, nullptr, nullptr);
+    std::printf("%.*s\n", size, bytes);
     return 0;
   }
   if (command == L"click") {

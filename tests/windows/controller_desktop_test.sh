@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# controller.exe under Wine on a virtual desktop (openbox and trayer), used as a user
+# uses it: its icon docks in the tray, the right button's release opens its menu, the
+# settings dialog writes a window's look and tells the caption windows, and the exit
+# entry closes every caption window. The caption windows are control_recorder.exe, which
+# records each control code it receives, one line per broadcast.
+#
+#   tests/windows/controller_desktop_test.sh BUILD_DIR
+#
+# Runs on its own desktop (scripts/desktop) with a Wine prefix of its own. The X side
+# finds and clicks the tray icon and the menu; win_probe reads what X cannot tell: which
+# window is the menu, the dialog's client layout, its check boxes.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$(dirname "$here")")
+[ $# -eq 1 ] || { echo "usage: controller_desktop_test.sh BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+if [ -z "${ZENTALINE_DESKTOP_PIDS:-}" ]; then
+  exec "$repo/scripts/desktop" --run "$0" "$build"
+fi
+
+prefix=$build/wineprefix-controller_desktop_test
+work=$(mktemp -d)
+export WINEPREFIX=$prefix
+cleanup() {
+  /usr/lib/wine/wineserver -k 2>/dev/null
+  /usr/lib/wine/wineserver -w 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+wine() { "$repo/scripts/wine-run" --prefix "$prefix" "$@"; }
+probe() { wine "$build/tests/win_probe.exe" "$@" | tr -d '\r'; }
+windows_path() { echo "Z:${1//\//\\}"; }
+# Waits up to 20 s for a shell condition.
+wait_for() {
+  local i
+  for i in $(seq 200); do
+    eval "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+log() { cat "$work/recorder-$1.log" 2>/dev/null | tr -d '\r'; }
+codes() { log "$1" | grep -c "^$2\$"; }
+
+wine --init || exit 2
+
+# Two caption windows; the watcher polls every 300 ms.
+cat >"$work/zentaline.ini" <<INI
+[SYSTEM]
+readinterval=300
+childcount=2
+exename="$(windows_path "$build/tests/control_recorder.exe")"
+
+[WINDOW0]
+fontname=IPAGothic
+fontsize=20
+left=40
+
+[WINDOW1]
+backcolor=00112233
+fontname=IPAPGothic
+fontsize=14
+fontstylebold=1
+movepix=3
+INI
+export ZENTALINE_INI
+ZENTALINE_INI=$(windows_path "$work/zentaline.ini")
+
+wine "$build/bin/controller.exe" &
+controller=$!
+
+if wait_for '[ "$(log 0; log 1)" = "$(printf "started\nstarted")" ]'; then
+  pass "both caption windows started"
+else
+  fail "caption windows: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
+fi
+
+# The tray icon: Wine docks it in trayer's panel, inside a socket window of its own.
+tray_icon() {
+  local panel
+  panel=$(xdotool search --classname panel 2>/dev/null | head -1)
+  [ -n "$panel" ] || return 1
+  xwininfo -children -id "$panel" | awk '$1 ~ /^0x/ && $0 !~ / 1x1\+/ { print $1; exit }'
+}
+icon=""
+if wait_for 'icon=$(tray_icon) && [ -n "$icon" ]'; then
+  pass "the icon docks in the tray"
+else
+  fail "no tray icon in trayer's panel"
+  exit 1
+fi
+info=$(xwininfo -id "$icon")
+icon_x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+icon_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+icon_w=$(awk '/Width:/ { print $2 }' <<<"$info")
+icon_h=$(awk '/Height:/ { print $2 }' <<<"$info")
+
+# Opens the menu with the right button and prints its rect; the press alone opens nothing.
+open_menu() {
+  xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) mousedown 3
+  if ! probe nomenu 600; then
+    echo "the menu opened on the press" >&2
+    xdotool mouseup 3
+    return 1
+  fi
+  xdotool mouseup 3
+  probe menu
+}
+if read -r menu_x menu_y menu_w menu_h < <(open_menu); then
+  pass "the menu opens on the right button's release at the icon ($menu_x,$menu_y ${menu_w}x$menu_h)"
+else
+  fail "the menu did not open on the release"
+  exit 1
+fi
+[ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ] && import -window root -crop "${menu_w}x${menu_h}+${menu_x}+${menu_y}" \
+  "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
+
+# The first entry is the highest window's: ウィンドウ(&1)の設定.
+xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + 10)) click 1
+title="ウィンドウ(1)の設定"
+if probe window "$title" >/dev/null; then
+  pass "the menu's first entry opens $title"
+else
+  fail "no dialog $title"
+  exit 1
+fi
+
+# The layout at 96 dpi: client area and every control's place; labels are sized to their
+# text, so only their origin is fixed.
+layout=$(probe layout "$title")
+expected_layout="client 591 95
+1001 8 8 153 49
+1002 20 24 49 21
+1003 82 22 67 25
+1004 168 8 417 49
+1006 236 24 101 20
+1008 388 24 33 20
+1010 452 24 49 21
+1011 506 21 67 25
+1 347 64 75 25
+2 427 64 75 25
+1014 508 64 75 25
+1012 8 68 116 17
+1013 148 68 125 17"
+missing=$(grep -vxF -f <(echo "$layout") <<<"$expected_layout")
+labels=$(awk '$1 == 1005 || $1 == 1007 || $1 == 1009 { print $1, $2, $3 }' <<<"$layout")
+if [ -z "$missing" ] && [ "$labels" = "$(printf '1005 176 28\n1007 348 28\n1009 432 28')" ]; then
+  pass "the dialog has its 96-dpi layout"
+else
+  fail "dialog layout: missing [$missing], labels [$labels]"
+fi
+[ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ] && { read -r x y w h < <(probe window "$title")
+  import -window root -crop "${w}x${h}+${x}+${y}" "$ZENTALINE_SCREENSHOT_DIR/win32-settings-dialog.png"; }
+
+shown="$(probe text "$title" 1006) $(probe text "$title" 1008) $(probe checked "$title" 1012)$(probe checked "$title" 1013)"
+if [ "$shown" = "IPAPGothic 14 00" ]; then
+  pass "the dialog shows window 1's face, size and flags"
+else
+  fail "dialog shows [$shown]"
+fi
+
+# Apply with stay-on-top ticked: exactly the ten look keys go into [WINDOW1], and every
+# caption window gets code 0 once; no code 2 follows for this write.
+before0=$(sed -n '/^\[WINDOW0\]/,/^$/p' "$work/zentaline.ini")
+probe click "$title" 1013
+wait_for '[ "$(probe checked "$title" 1013)" = 1 ]'
+probe click "$title" 1014
+if wait_for '[ "$(codes 0 0)" = 1 ] && [ "$(codes 1 0)" = 1 ]'; then
+  pass "apply broadcasts code 0 once to each window"
+else
+  fail "after apply: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
+fi
+window1=$(tr -d '\r' <"$work/zentaline.ini" | sed -n '/^\[WINDOW1\]/,/^\[/p' | grep -v '^\[' | grep -v '^$' | sort)
+expected1=$(printf '%s\n' backcolor=00112233 fontname=IPAPGothic fontsize=14 fontstylebold=1 \
+  fontstyleitalic=0 fontstyleunderline=0 fontstylestrikeout=0 fontcolor=00000000 transparent=0 \
+  stayontop=1 movepix=3 | sort)
+if [ "$window1" = "$expected1" ]; then
+  pass "apply writes the ten look keys and keeps the rest of the section"
+else
+  fail "[WINDOW1] after apply: $(echo $window1)"
+fi
+if [ "$(sed -n '/^\[WINDOW0\]/,/^$/p' "$work/zentaline.ini")" = "$before0" ]; then
+  pass "apply leaves [WINDOW0] alone"
+else
+  fail "[WINDOW0] changed"
+fi
+sleep 1.2  # four poll periods
+if [ "$(codes 0 2)$(codes 1 2)" = 00 ]; then
+  pass "no code 2 for the dialog's own write"
+else
+  fail "code 2 after apply: $(log 0 | tr '\n' ' ')"
+fi
+
+# OK applies again and closes the dialog.
+probe click "$title" 1
+if probe gone "$title" && wait_for '[ "$(codes 0 0)" = 2 ]'; then
+  pass "OK applies and closes the dialog"
+else
+  fail "after OK: $(log 0 | tr '\n' ' ')"
+fi
+
+# A hand edit: the watcher broadcasts code 2 within a poll period or two.
+printf '[WINDOW0]\r\nmovepix=5\r\n' >>"$work/zentaline.ini"
+if wait_for '[ "$(codes 0 2)" = 1 ] && [ "$(codes 1 2)" = 1 ]'; then
+  pass "a hand edit is broadcast as code 2 once"
+else
+  fail "after a hand edit: $(log 0 | tr '\n' ' ')"
+fi
+
+# 終了(&X), the menu's last entry: code 1 to every window, and the controller ends.
+read -r menu_x menu_y menu_w menu_h < <(open_menu)
+xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + menu_h - 10)) click 1
+if wait_for '! kill -0 "$controller" 2>/dev/null'; then
+  pass "the exit entry ends the controller"
+else
+  fail "the controller still runs after 終了(&X)"
+fi
+wait "$controller"
+status=$?
+[ "$status" = 0 ] || fail "controller exit code $status"
+if wait_for '[ "$(log 0 | tail -2)" = "$(printf "1\nclosed")" ] && [ "$(log 1 | tail -2)" = "$(printf "1\nclosed")" ]' &&
+   [ "$(codes 0 1)$(codes 1 1)" = 11 ]; then
+  pass "every caption window got code 1 once and closed"
+else
+  fail "after exit: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
+fi
+if wait_for '[ -z "$(tray_icon)" ]'; then
+  pass "the tray icon is gone"
+else
+  fail "the tray icon stays after the exit"
+fi
+
+[ "$failures" = 0 ] && echo "controller desktop test: all passed"
+exit $((failures > 0))
