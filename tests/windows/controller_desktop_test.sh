@@ -63,7 +63,7 @@ left=40
 
 [WINDOW1]
 backcolor=00112233
-fontname=IPAPGothic
+fontname=IPA Pゴシック
 fontsize=14
 fontstylebold=1
 movepix=3
@@ -154,15 +154,47 @@ if [ -z "$missing" ] && [ "$labels" = "$(printf '1005 176 28\n1007 348 28\n1009 
 else
   fail "dialog layout: missing [$missing], labels [$labels]"
 fi
-[ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ] && { read -r x y w h < <(probe window "$title")
-  import -window root -crop "${w}x${h}+${x}+${y}" "$ZENTALINE_SCREENSHOT_DIR/win32-settings-dialog.png"; }
 
 shown="$(probe text "$title" 1006) $(probe text "$title" 1008) $(probe checked "$title" 1012)$(probe checked "$title" 1013)"
-if [ "$shown" = "IPAPGothic 14 00" ]; then
+if [ "$shown" = "IPA Pゴシック 14 00" ]; then
   pass "the dialog shows window 1's face, size and flags"
 else
   fail "dialog shows [$shown]"
 fi
+
+# The system's font chooser, opened on the window's face and size, with the effects:
+# colour, underline, strikeout (cmb4, chx2, chx1). Cancelled, it changes nothing. The
+# chooser lists the IPA faces by their Japanese names and selects a face only by the name
+# it lists, so window 1 names its face so.
+shot() {  # shot TITLE NAME: a picture of the window, when pictures are asked for
+  [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ] || return 0
+  local x y w h
+  read -r x y w h < <(probe window "$1")
+  [ -n "$h" ] || { fail "no window $1 to take a picture of"; return; }
+  import -window root -crop "${w}x${h}+${x}+${y}" "$ZENTALINE_SCREENSHOT_DIR/$2.png"
+}
+shot "$title" win32-settings-dialog
+fonts="フォントの指定"
+probe click "$title" 1011
+chooser=$(probe layout "$fonts")
+effects=$(awk '$1 == 1040 || $1 == 1041 || $1 == 1139 { print $1 }' <<<"$chooser" | sort | tr '\n' ' ')
+face="$(probe text "$fonts" 1136) $(probe text "$fonts" 1138)"
+if [ "$effects" = "1040 1041 1139 " ] && [ "$face" = "IPA Pゴシック 14" ]; then
+  pass "the font chooser opens on the face, with colour, underline and strikeout"
+else
+  fail "font chooser: effects [$effects], face [$face]"
+fi
+shot "$fonts" win32-font-chooser
+probe click "$fonts" 2
+probe gone "$fonts" || fail "the font chooser did not close"
+if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
+  probe click "$title" 1003
+  shot "色" win32-color-chooser
+  probe click "色" 2
+  probe gone "色" || fail "the colour chooser did not close"
+fi
+[ "$(probe text "$title" 1006) $(probe text "$title" 1008)" = "IPA Pゴシック 14" ] ||
+  fail "a cancelled chooser changed the dialog"
 
 # Apply with stay-on-top ticked: exactly the ten look keys go into [WINDOW1], and every
 # caption window gets code 0 once; no code 2 follows for this write.
@@ -176,7 +208,7 @@ else
   fail "after apply: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
 fi
 window1=$(tr -d '\r' <"$work/zentaline.ini" | sed -n '/^\[WINDOW1\]/,/^\[/p' | grep -v '^\[' | grep -v '^$' | sort)
-expected1=$(printf '%s\n' backcolor=00112233 fontname=IPAPGothic fontsize=14 fontstylebold=1 \
+expected1=$(printf '%s\n' backcolor=00112233 'fontname=IPA Pゴシック' fontsize=14 fontstylebold=1 \
   fontstyleitalic=0 fontstyleunderline=0 fontstylestrikeout=0 fontcolor=00000000 transparent=0 \
   stayontop=1 movepix=3 | sort)
 if [ "$window1" = "$expected1" ]; then

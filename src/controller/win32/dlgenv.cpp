@@ -212,12 +212,13 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   face.copy(logFont.lfFaceName, std::size(logFont.lfFaceName) - 1);
 
   // The system's own chooser: face, style and size, and with CF_EFFECTS the colour,
-  // underline and strikeout.
+  // underline and strikeout. Faces for vertical writing ("@...") are left out: captions
+  // run horizontally.
   CHOOSEFONTW chooser{};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = m_dialog;
   chooser.lpLogFont = &logFont;
-  chooser.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
+  chooser.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
   chooser.rgbColors = font.color & 0x00ffffff;
   if (!ChooseFontW(&chooser)) return;
 
