@@ -7,6 +7,9 @@
 #
 #   tests/windows/controller_desktop_test.sh BUILD_DIR
 #
+# With ZENTALINE_SCREENSHOT_DIR set it also leaves pictures there (scripts/windows-screenshots):
+# the tray menu, the settings dialog, its font and colour choosers and the about box.
+#
 # Runs on its own desktop (scripts/desktop) with a Wine prefix of its own. The X side
 # finds and clicks the tray icon and the menu; win_probe reads what X cannot tell: which
 # window is the menu, the dialog's client layout, its check boxes.
@@ -117,8 +120,10 @@ else
   fail "the menu did not open on the release"
   exit 1
 fi
-[ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ] && import -window root -crop "${menu_w}x${menu_h}+${menu_x}+${menu_y}" \
-  "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
+if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
+  import -window root -crop "${menu_w}x${menu_h}+${menu_x}+${menu_y}" "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
+  mogrify +repage "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
+fi
 
 # The first entry is the highest window's: ウィンドウ(&1)の設定.
 xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + 10)) click 1
@@ -171,7 +176,8 @@ shot() {  # shot TITLE NAME: a picture of the window, when pictures are asked fo
   local x y w h
   read -r x y w h < <(probe window "$1")
   [ -n "$h" ] || { fail "no window $1 to take a picture of"; return; }
-  import -window root -crop "${w}x${h}+${x}+${y}" "$ZENTALINE_SCREENSHOT_DIR/$2.png"
+  import -window root -crop "${w}x${h}+${x}+${y}" "$ZENTALINE_SCREENSHOT_DIR/$2.png" &&
+    mogrify +repage "$ZENTALINE_SCREENSHOT_DIR/$2.png"
 }
 shot "$title" win32-settings-dialog
 fonts="フォントの指定"
@@ -234,6 +240,15 @@ if probe gone "$title" && wait_for '[ "$(codes 0 0)" = 2 ]'; then
   pass "OK applies and closes the dialog"
 else
   fail "after OK: $(log 0 | tr '\n' ' ')"
+fi
+
+# The about box, for its picture: opened by the about entry's command, since the entry's
+# place in the menu depends on the menu font.
+if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
+  probe command ZentalineController 3001
+  shot "バージョン情報" win32-about-box
+  probe click "バージョン情報" 1
+  probe gone "バージョン情報" || fail "the about box did not close"
 fi
 
 # A hand edit: the watcher broadcasts code 2 within a poll period or two.

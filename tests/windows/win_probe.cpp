@@ -11,7 +11,7 @@
 //   win_probe checked TITLE ID    prints 1 or 0
 //   win_probe text TITLE ID       prints the control's text
 //   win_probe click TITLE ID      posts a click to the dialog's control ID
-//   win_probe command TITLE ID    posts the command ID to the window
+//   win_probe command CLASS ID    posts the command ID to the window of that class, shown or not
 #include <windows.h>
 
 #include <cstdio>
@@ -89,6 +89,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 0;
   }
+  if (command == L"command" && argc == 4) {
+    const HWND target = FindWindowW(argv[2], nullptr);
+    return target && PostMessageW(target, WM_COMMAND, _wtoi(argv[3]), 0) ? 0 : 1;
+  }
   if (argc < 3) return 2;
   if (command == L"gone") {
     for (int i = 0; i < 400; ++i) {
@@ -128,6 +132,5 @@ int wmain(int argc, wchar_t** argv) {
     // Posted, not sent: a click that opens a modal chooser must not hold the probe.
     return PostMessageW(GetDlgItem(window, id), BM_CLICK, 0, 0) ? 0 : 1;
   }
-  if (command == L"command") return PostMessageW(window, WM_COMMAND, id, 0) ? 0 : 1;
   return 2;
 }
