@@ -18,7 +18,8 @@ std::int64_t Ticks(const FILETIME& time) {
 
 }  // namespace
 
-// FileTimeToDosDateTime refuses times outside 1980-2107 itself.
+// The year is checked here: FileTimeToDosDateTime of some systems (Wine) wraps a year
+// beyond 2107 into the seven bits instead of refusing it.
 std::int32_t FileStamp(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(platform::WideFromBytes(path).c_str(), GetFileExInfoStandard, &data) ||
@@ -26,9 +27,11 @@ std::int32_t FileStamp(const std::string& path) {
     return -1;
   }
   FILETIME local{};
+  SYSTEMTIME parts{};
   WORD date = 0;
   WORD time = 0;
   if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+      !FileTimeToSystemTime(&local, &parts) || parts.wYear < 1980 || parts.wYear > 2107 ||
       !FileTimeToDosDateTime(&local, &date, &time)) {
     return -1;
   }

@@ -20,7 +20,9 @@ class Handle {
   explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  Handle(Handle&& other) noexcept : m_handle(other.m_handle) { other.m_handle = INVALID_HANDLE_VALUE; }
+  Handle(Handle&& other) noexcept : m_handle(other.m_handle) {
+    other.m_handle = INVALID_HANDLE_VALUE;
+  }
   Handle& operator=(Handle&& other) noexcept {
     if (this != &other) {
       Close();
@@ -192,12 +194,19 @@ Handle TakeWriterLock(const std::wstring& dir, const std::wstring& base,
   }
 }
 
+// The attributes a new file takes over from the one it replaces (ReplaceFileW of Wine
+// does not carry them over).
+constexpr DWORD kCarriedAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // Writes `text` to a new file beside the target, flushed to disk, and puts it in the
 // target's place: ReplaceFileW over an existing file (which keeps the old file's
-// security descriptor and attributes, and works while readers have it open), a
-// write-through move where there is none yet. False, with nothing changed, on failure.
+// security descriptor, and works while readers have it open), a write-through move where
+// there is none yet. The new file has the old one's attributes. False, with nothing
+// changed, on failure.
 bool ReplaceWith(const std::wstring& dir, const std::wstring& base, const std::wstring& target,
-                 bool exists, std::string_view text) {
+                 bool exists, DWORD attributes, std::string_view text) {
   static LONG counter = 0;
   std::wstring temp;
   Handle file;
@@ -212,6 +221,9 @@ bool ReplaceWith(const std::wstring& dir, const std::wstring& base, const std::w
   if (!file.IsOpen()) return false;
   bool ok = WriteAll(file.Get(), text) && FlushFileBuffers(file.Get());
   ok = file.Close() && ok;
+  if (ok && exists && (attributes & kCarriedAttributes) != 0) {
+    ok = SetFileAttributesW(temp.c_str(), attributes & kCarriedAttributes) != 0;
+  }
   if (ok) {
     if (exists) {
       ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -279,7 +291,11 @@ SettingsWrite WriteSettingsFile(
   if (!rewritten) return SettingsWrite::Unchanged;
   // Without the lock a temporary file may belong to a writer still at work.
   if (lock.IsOpen()) RemoveLeftovers(dir, base);
-  if (!ReplaceWith(dir, base, target, present, *rewritten)) return SettingsWrite::Failed;
+  const DWORD now = present ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  const bool replace = now != INVALID_FILE_ATTRIBUTES;
+  if (!ReplaceWith(dir, base, target, replace, replace ? now : 0, *rewritten)) {
+    return SettingsWrite::Failed;
+  }
   written = std::move(*rewritten);
   return SettingsWrite::Written;
 }
