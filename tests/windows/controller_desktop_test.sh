@@ -3,7 +3,8 @@
 # uses it: its icon docks in the tray, the right button's release opens its menu, the
 # settings dialog writes a window's look and tells the caption windows, and the exit
 # entry closes every caption window. The caption windows are control_recorder.exe, which
-# records each control code it receives, one line per broadcast.
+# records each control code it receives, one line per broadcast; the exit is then also
+# run with draw.exe windows, which save their geometry.
 #
 #   tests/windows/controller_desktop_test.sh BUILD_DIR
 #
@@ -280,6 +281,47 @@ if wait_for '[ -z "$(tray_icon)" ]'; then
   pass "the tray icon is gone"
 else
   fail "the tray icon stays after the exit"
+fi
+
+# The same exit with real caption windows: both draw.exe windows close and save their
+# geometry, which their sections did not hold before.
+if [ -x "$build/bin/draw.exe" ]; then
+  cat >"$work/zentaline.ini" <<INI
+[SYSTEM]
+readinterval=300
+childcount=2
+exename="$(windows_path "$build/bin/draw.exe")"
+
+[WINDOW0]
+fixedtext=Zentaline 0
+top=100
+
+[WINDOW1]
+fixedtext=Zentaline 1
+top=200
+INI
+  wine "$build/bin/controller.exe" &
+  controller=$!
+  if probe window "Zentaline Draw (0)" >/dev/null && probe window "Zentaline Draw (1)" >/dev/null &&
+     wait_for 'icon=$(tray_icon) && [ -n "$icon" ]'; then
+    read -r menu_x menu_y menu_w menu_h < <(open_menu)
+    xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + menu_h - 10)) click 1
+    if probe gone "Zentaline Draw (0)" && probe gone "Zentaline Draw (1)" &&
+       wait_for '! kill -0 "$controller" 2>/dev/null'; then
+      pass "the exit entry closes both draw.exe windows and the controller"
+    else
+      fail "draw.exe windows or the controller still there after 終了(&X)"
+    fi
+    saved=$(tr -d '\r' <"$work/zentaline.ini" | grep -cE '^(left|top|width|height)=')
+    if [ "$saved" = 8 ] && tr -d '\r' <"$work/zentaline.ini" | grep -qx 'top=200'; then
+      pass "each draw.exe window saved its geometry on the way out"
+    else
+      fail "geometry after exit: $(tr -d '\r' <"$work/zentaline.ini" | tr '\n' ' ')"
+    fi
+  else
+    fail "draw.exe windows or the tray icon did not show"
+  fi
+  kill "$controller" 2>/dev/null
 fi
 
 [ "$failures" = 0 ] && echo "controller desktop test: all passed"
