@@ -11,9 +11,7 @@
 # With ZENTALINE_SCREENSHOT_DIR set it also leaves pictures there (scripts/windows-screenshots):
 # the tray menu, the settings dialog, its font and colour choosers and the about box.
 #
-# Runs on its own desktop (scripts/desktop) with a Wine prefix of its own. The X side
-# finds and clicks the tray icon and the menu; win_probe reads what X cannot tell: which
-# window is the menu, the dialog's client layout, its check boxes.
+# Runs on its own desktop (scripts/desktop) with a Wine prefix of its own.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$(dirname "$here")")
@@ -24,30 +22,8 @@ if [ -z "${ZENTALINE_DESKTOP_PIDS:-}" ]; then
 fi
 
 prefix=$build/wineprefix-controller_desktop_test
-work=$(mktemp -d)
-export WINEPREFIX=$prefix
-cleanup() {
-  /usr/lib/wine/wineserver -k 2>/dev/null
-  /usr/lib/wine/wineserver -w 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-wine() { "$repo/scripts/wine-run" --prefix "$prefix" "$@"; }
-probe() { wine "$build/tests/win_probe.exe" "$@" | tr -d '\r'; }
-windows_path() { echo "Z:${1//\//\\}"; }
-# Waits up to 20 s for a shell condition.
-wait_for() {
-  local i
-  for i in $(seq 200); do
-    eval "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/windows/tray_desktop.sh
+. "$here/tray_desktop.sh"
 log() { cat "$work/recorder-$1.log" 2>/dev/null | tr -d '\r'; }
 codes() { log "$1" | grep -c "^$2\$"; }
 
@@ -84,37 +60,12 @@ else
   fail "caption windows: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
 fi
 
-# The tray icon: Wine docks it in trayer's panel, inside a socket window of its own.
-tray_icon() {
-  local panel
-  panel=$(xdotool search --classname panel 2>/dev/null | head -1)
-  [ -n "$panel" ] || return 1
-  xwininfo -children -id "$panel" | awk '$1 ~ /^0x/ && $0 !~ / 1x1\+/ { print $1; exit }'
-}
-icon=""
-if wait_for 'icon=$(tray_icon) && [ -n "$icon" ]'; then
+if wait_tray_icon; then
   pass "the icon docks in the tray"
 else
   fail "no tray icon in trayer's panel"
   exit 1
 fi
-info=$(xwininfo -id "$icon")
-icon_x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
-icon_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
-icon_w=$(awk '/Width:/ { print $2 }' <<<"$info")
-icon_h=$(awk '/Height:/ { print $2 }' <<<"$info")
-
-# Opens the menu with the right button and prints its rect; the press alone opens nothing.
-open_menu() {
-  xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) mousedown 3
-  if ! probe nomenu 600; then
-    echo "the menu opened on the press" >&2
-    xdotool mouseup 3
-    return 1
-  fi
-  xdotool mouseup 3
-  probe menu
-}
 if read -r menu_x menu_y menu_w menu_h < <(open_menu); then
   pass "the menu opens on the right button's release at the icon ($menu_x,$menu_y ${menu_w}x$menu_h)"
 else
@@ -127,7 +78,7 @@ if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
 fi
 
 # The first entry is the highest window's: ウィンドウ(&1)の設定.
-xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + 10)) click 1
+click_first_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
 title="ウィンドウ(1)の設定"
 if probe window "$title" >/dev/null; then
   pass "the menu's first entry opens $title"
@@ -262,7 +213,7 @@ fi
 
 # 終了(&X), the menu's last entry: code 1 to every window, and the controller ends.
 read -r menu_x menu_y menu_w menu_h < <(open_menu)
-xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + menu_h - 10)) click 1
+click_last_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
 if wait_for '! kill -0 "$controller" 2>/dev/null'; then
   pass "the exit entry ends the controller"
 else
@@ -303,9 +254,9 @@ INI
   wine "$build/bin/controller.exe" &
   controller=$!
   if probe window "Zentaline Draw (0)" >/dev/null && probe window "Zentaline Draw (1)" >/dev/null &&
-     wait_for 'icon=$(tray_icon) && [ -n "$icon" ]'; then
+     wait_tray_icon; then
     read -r menu_x menu_y menu_w menu_h < <(open_menu)
-    xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + menu_h - 10)) click 1
+    click_last_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
     if probe gone "Zentaline Draw (0)" && probe gone "Zentaline Draw (1)" &&
        wait_for '! kill -0 "$controller" 2>/dev/null'; then
       pass "the exit entry closes both draw.exe windows and the controller"
