@@ -186,6 +186,19 @@ else
   fail "code 2 after apply: $(log 0 | tr '\n' ' ')"
 fi
 
+# Window 0's entry while the dialog is open: the same dialog shows window 0, and back.
+# The entries' commands are posted to the controller's hidden window: entries below the
+# first one have no place in the menu that does not depend on the menu font.
+probe command ZentalineController 4000
+if probe window "ウィンドウ(0)の設定" >/dev/null && probe gone "$title" &&
+   [ "$(probe text "ウィンドウ(0)の設定" 1006) $(probe text "ウィンドウ(0)の設定" 1008)" = "IPAGothic 20" ]; then
+  pass "window 0's entry reloads the open dialog for window 0"
+else
+  fail "window 0's entry did not reload the dialog"
+fi
+probe command ZentalineController 4001
+probe window "$title" >/dev/null || fail "window 1's entry did not reload the dialog"
+
 # OK applies again and closes the dialog.
 probe click "$title" 1
 if probe gone "$title" && wait_for '[ "$(codes 0 0)" = 2 ]'; then
