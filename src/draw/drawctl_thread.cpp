@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "sleep.h"
+
 namespace zentaline {
 
 // What the pacing thread and the UI thread share about the end of the loop. Every field
@@ -124,7 +126,14 @@ void TDrawCtl_Thread::TickHandled() {
 // A stop request takes effect after the current sleep, so a close waits for it; but a
 // sleep never outlasts the request by more than kMaxStopDelay, so that even a huge
 // drawinterval leaves the window closable. A discarded thread stops sleeping at once.
+// Short sleeps, the usual pacing, are one plain sleep of the system: a timed wait on the
+// condition costs several times as much per tick (under Wine it doubles the CPU of a tick
+// and halves the tick rate), and they end long before any stop delay matters.
 void TDrawCtl_Thread::Sleep(std::int32_t ms) {
+  if (ms <= kPlainSleepMaxMs) {
+    platform::SleepMilliseconds(ms);
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock lock(m_link->mutex);

@@ -32,6 +32,8 @@ class TDrawCtl_Thread {
   static constexpr int kMaxOutstandingTicks = 10000;
   // The longest a stop request waits for the current sleep to end.
   static constexpr std::chrono::milliseconds kMaxStopDelay{5000};
+  // Sleeps up to this long are one plain sleep; a discarded thread may take this long to go.
+  static constexpr std::int32_t kPlainSleepMaxMs = 50;
 
   // `postTick` runs on the pacing thread and must be thread-safe (it posts the window its
   // tick); it returns false when the system refused the post, which then does not count

@@ -80,6 +80,88 @@ TEST_F(DrawDesktop, opens_at_its_saved_geometry_as_a_borderless_tool_window_with
   EXPECT_EQ(probe["layered"], "0");
 }
 
+HWND Hwnd(std::map<std::string, std::string>& probe) {
+  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(probe["hwnd"].c_str(), nullptr, 16)));
+}
+
+LPARAM ScreenPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+// The X pointer, moved and pressed by xdotool as a user's mouse would be: the system's
+// move and resize loops follow the X server's pointer, which input injected into Wine
+// alone (SendInput) never moves.
+void MouseTo(int x, int y) { RunUnix({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}); }
+void MouseDown() { RunUnix({"xdotool", "mousedown", "1"}); }
+void MouseUp() { RunUnix({"xdotool", "mouseup", "1"}); }
+
+TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=200\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\nscrolldir=2\r\n"
+                    "height=100\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  const HWND window = Hwnd(probe);
+  const RECT rect = Rect(probe["rect"]);
+  ASSERT_EQ(rect.right - rect.left, 400);
+  ASSERT_EQ(rect.bottom - rect.top, 100);
+
+  // What the window answers the system for points of its edges and inside (screen
+  // coordinates, as the system asks); corners resize along one axis, left and right winning.
+  struct Case {
+    const char* why;
+    int x, y;
+    LRESULT code;
+  };
+  const Case cases[] = {
+      {"x = 1: left edge", 1, 50, HTLEFT},
+      {"x = width - 2: right edge", 398, 50, HTRIGHT},
+      {"y = 1: top edge", 200, 1, HTTOP},
+      {"y = height - 2: bottom edge", 200, 98, HTBOTTOM},
+      {"x = 2, y = 2: inside", 2, 2, HTCAPTION},
+      {"the middle", 200, 50, HTCAPTION},
+      {"top-left corner", 0, 0, HTLEFT},
+      {"bottom-right corner", 399, 99, HTRIGHT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, ScreenPoint(rect.left + c.x, rect.top + c.y)), c.code);
+  }
+
+  // A drag inside moves it; a drag at the right edge widens it.
+  MouseTo(rect.left + 200, rect.top + 50);
+  MouseDown();
+  MouseTo(rect.left + 260, rect.top + 90);
+  MouseUp();
+  RECT moved{};
+  EXPECT_TRUE(WaitUntil([&] { return (moved = Rect(Probe(L"Zentaline Draw (0)")["rect"])).left == rect.left + 60; }, 5s))
+      << moved.left << "," << moved.top;
+  EXPECT_EQ(moved.top, rect.top + 40);
+  MouseTo(moved.right - 2, moved.top + 50);
+  MouseDown();
+  MouseTo(moved.right + 48, moved.top + 50);
+  MouseUp();
+  RECT wider{};
+  EXPECT_TRUE(WaitUntil([&] { return (wider = Rect(Probe(L"Zentaline Draw (0)")["rect"])).right == moved.right + 50; }, 5s))
+      << wider.left << "-" << wider.right;
+  EXPECT_EQ(wider.left, moved.left);
+
+  // The close saves where the user left it.
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("left=" + std::to_string(wider.left) + "\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("width=" + std::to_string(wider.right - wider.left) + "\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Process endSession(L"wineboot.exe --end-session");
+  EXPECT_TRUE(endSession.Wait(30s));
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"), std::string::npos) << saved;
+}
+
 TEST_F(DrawDesktop, without_a_window_number_it_says_so_and_exits_with_code_1) {
   const wchar_t* const arguments[] = {L"", L"\"\""};
   for (const wchar_t* argument : arguments) {
@@ -239,6 +321,45 @@ TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_
     EXPECT_EQ(draw.Wait(10s), 0u);
     EXPECT_EQ(ReadBytes(Ini()), settings);
   }
+}
+
+// The desktop's root shows a grid of these two colours (scripts/desktop).
+constexpr std::uint32_t kGridLine = 0x00C04020;
+constexpr std::uint32_t kGridField = 0x0020C0E0;
+
+std::map<std::uint32_t, int> Colours(const RECT& rect) {
+  std::map<std::uint32_t, int> count;
+  for (const std::uint32_t pixel : CaptureScreen(rect).pixels) ++count[pixel];
+  return count;
+}
+
+TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_switches_in_place) {
+  const std::string common = "[WINDOW0]\r\nleft=100\r\ntop=500\r\nwidth=600\r\nfixedtext=Zentaline\r\n"
+                             "backcolor=00ffffff\r\nfontcolor=00000000\r\nfontsize=30\r\n";
+  WriteBytes(Ini(), common + "transparent=1\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
+  const RECT window = Rect(before["rect"]);
+  EXPECT_EQ(before["layered"], "1");
+  EXPECT_EQ(before["key"], "00ffffff");
+  std::map<std::uint32_t, int> colours;
+  EXPECT_TRUE(WaitUntil([&] {
+    colours = Colours(window);
+    return colours[0x00000000] > 0 && colours[kGridField] > 0 && colours[kGridLine] > 0;
+  })) << "the text on the desktop's grid";
+  EXPECT_EQ(colours.count(0x00FFFFFF), 0u) << "back-colour pixels are not drawn";
+
+  WriteBytes(Ini(), common + "transparent=0\r\n");
+  Broadcast({0});
+  EXPECT_TRUE(WaitUntil([&] {
+    colours = Colours(window);
+    return colours.count(kGridField) == 0 && colours.count(kGridLine) == 0 && colours[0x00FFFFFF] > 0;
+  })) << "opaque again";
+  std::map<std::string, std::string> after = Probe(L"Zentaline Draw (0)");
+  EXPECT_EQ(after["hwnd"], before["hwnd"]);
+  EXPECT_EQ(after["layered"], "0");
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
 }
 
 }  // namespace

@@ -56,6 +56,10 @@ class Process {
   DWORD m_id = 0;
 };
 
+// Runs a program of the Unix side (found on PATH) to its end, through Wine's own spawn;
+// a test failure when it cannot be run or does not exit 0.
+void RunUnix(const std::vector<std::string>& arguments);
+
 // Runs `commandLine` to its end and gives its standard output.
 std::string RunForOutput(const std::wstring& commandLine);
 

@@ -42,9 +42,16 @@ CaptionWindow::CaptionWindow(const std::wstring& title)
     EndPaint(Handle(), &paint);
     return 0;
   });
+  On(WM_SIZE, [this](WPARAM, LPARAM lParam) -> LRESULT {
+    m_clientSize = SIZE{LOWORD(lParam), HIWORD(lParam)};
+    return 0;
+  });
   // CS_OWNDC: the window keeps one DC, so a tick needs no GetDC/ReleaseDC.
   Create(kClassName, CS_OWNDC, WS_EX_TOOLWINDOW, WS_POPUP, title.c_str(), 393, 658, 337, 130);
   m_dc = GetDC(Handle());
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  m_clientSize = SIZE{client.right, client.bottom};
 }
 
 void CaptionWindow::Show() {

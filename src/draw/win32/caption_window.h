@@ -35,6 +35,8 @@ class CaptionWindow : public platform::Window {
   void Present(std::int32_t x, std::int32_t y) const;
 
   RECT Geometry() const;
+  // The client size, kept from WM_SIZE: a tick asks it without a call into the system.
+  SIZE ClientSize() const { return m_clientSize; }
   // Moves and sizes the window without activating it or changing its z-order.
   void SetGeometry(int x, int y, int width, int height);
 
@@ -42,6 +44,7 @@ class CaptionWindow : public platform::Window {
   LRESULT OnNcHitTest(LPARAM lParam) const;
   LRESULT OnEraseBackground(WPARAM wParam) const;
 
+  SIZE m_clientSize{0, 0};
   HDC m_dc = nullptr;  // the class's own DC (CS_OWNDC), valid for the window's life
   GdiImage m_image;
   platform::UniqueBrush m_background;

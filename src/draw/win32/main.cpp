@@ -153,8 +153,9 @@ void TFM_Main::DrawThreadEnded() {
 
 void TFM_Main::WMDrawTick() {
   ++m_ticksHandled;
-  const RECT outer = Geometry();
-  m_scroll.Step(outer.right - outer.left, outer.bottom - outer.top, *this);
+  // A borderless popup's client area is its whole window.
+  const SIZE client = ClientSize();
+  m_scroll.Step(client.cx, client.cy, *this);
 }
 
 void TFM_Main::AppMessage(std::int32_t code) {
