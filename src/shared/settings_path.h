@@ -45,7 +45,9 @@ SettingsChoice ChooseSettingsFile(const SettingsInputs& inputs, const WritableDi
 // The inputs of this process: its executable's directory and environment.
 SettingsInputs CurrentSettingsInputs();
 
-// ChooseSettingsFile for this process, judging directories with access(2).
+// ChooseSettingsFile for this process, judging directories with access(2). On Windows
+// the file is the one beside the programs (zentaline.ini in the executable's directory)
+// unless $ZENTALINE_INI names another.
 SettingsChoice CurrentSettingsFile();
 
 // For a per-user file that does not exist yet: creates its directory (mode 0700 for

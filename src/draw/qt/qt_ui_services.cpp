@@ -41,10 +41,18 @@ class QtUiThread::Relay final : public QObject {
   }
 
   bool event(QEvent* event) override {
-    if (event->type() != TaskEventType()) return QObject::event(event);
+    // A task's event was made on the posting thread under the mutex; taking it here is
+    // what orders that with this thread, whatever Qt's queue does inside.
+    bool isTask = false;
+    std::function<void()> task;
+    {
+      const std::lock_guard lock(m_target->mutex);
+      isTask = event->type() == TaskEventType();
+      if (isTask) task = std::move(static_cast<TaskEvent*>(event)->task);
+    }
+    if (!isTask) return QObject::event(event);
     // The task may destroy the context, and this relay with it: nothing of the relay is
     // touched after it has run.
-    const std::function<void()> task = std::move(static_cast<TaskEvent*>(event)->task);
     if (task) task();
     return true;
   }
