@@ -39,6 +39,7 @@ exename="$(windows_path "$build/tests/control_recorder.exe")"
 [WINDOW0]
 fontname=IPAGothic
 fontsize=20
+fontcolor=zz
 left=40
 
 [WINDOW1]
@@ -189,7 +190,17 @@ fi
 # Window 0's entry while the dialog is open: the same dialog shows window 0, and back.
 # The entries' commands are posted to the controller's hidden window: entries below the
 # first one have no place in the menu that does not depend on the menu font.
+# Window 0's font colour is malformed: the error box says so, and the dialog names window
+# 0 with the face and size read before the colour.
 probe command ZentalineController 4000
+box=$(probe text "Zentaline Controller" 65535)
+if [ "$box" = "'0xzz' は整数ではありません." ]; then
+  pass "a malformed colour is shown in the error box"
+else
+  fail "error box [$box]"
+fi
+probe click "Zentaline Controller" 1
+probe gone "Zentaline Controller" || fail "the error box did not close"
 if probe window "ウィンドウ(0)の設定" >/dev/null && probe gone "$title" &&
    [ "$(probe text "ウィンドウ(0)の設定" 1006) $(probe text "ウィンドウ(0)の設定" 1008)" = "IPAGothic 20" ]; then
   pass "window 0's entry reloads the open dialog for window 0"
