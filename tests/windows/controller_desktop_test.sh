@@ -67,6 +67,21 @@ else
   fail "no tray icon in trayer's panel"
   exit 1
 fi
+# A restarting taskbar loses every icon and then broadcasts TaskbarCreated: the icon comes
+# back. Here the icon is taken away from outside and the broadcast sent by hand.
+probe untray ZentalineController 1
+if wait_for '[ -z "$(tray_icon)" ]'; then
+  probe broadcast TaskbarCreated
+  if wait_tray_icon; then
+    pass "the icon is added again when TaskbarCreated arrives"
+  else
+    fail "the icon did not come back after TaskbarCreated"
+    exit 1
+  fi
+else
+  fail "the icon could not be taken away"
+fi
+
 if read -r menu_x menu_y menu_w menu_h < <(open_menu); then
   pass "the menu opens on the right button's release at the icon ($menu_x,$menu_y ${menu_w}x$menu_h)"
 else

@@ -12,7 +12,12 @@
 //   win_probe text TITLE ID       prints the control's text
 //   win_probe click TITLE ID      posts a click to the dialog's control ID
 //   win_probe command CLASS ID    posts the command ID to the window of that class, shown or not
+//   win_probe untray CLASS ID     removes the tray icon ID of the window of that class, as
+//                                 a restarting taskbar loses every icon
+//   win_probe broadcast NAME      posts the registered window message NAME to all top-level windows
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -92,6 +97,17 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"command" && argc == 4) {
     const HWND target = FindWindowW(argv[2], nullptr);
     return target && PostMessageW(target, WM_COMMAND, _wtoi(argv[3]), 0) ? 0 : 1;
+  }
+  if (command == L"untray" && argc == 4) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = FindWindowW(argv[2], nullptr);
+    data.uID = static_cast<UINT>(_wtoi(argv[3]));
+    return data.hWnd && Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 1;
+  }
+  if (command == L"broadcast" && argc == 3) {
+    const UINT message = RegisterWindowMessageW(argv[2]);
+    return message && PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
   }
   if (argc < 3) return 2;
   if (command == L"gone") {
