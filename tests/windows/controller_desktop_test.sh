@@ -93,6 +93,15 @@ if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
   mogrify +repage "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
 fi
 
+# A click elsewhere closes the menu, and the icon opens it again.
+xdotool mousemove 300 300 click 1
+if wait_for 'probe nomenu 200' && read -r menu_x menu_y menu_w menu_h < <(open_menu); then
+  pass "a click elsewhere closes the menu, and it opens again"
+else
+  fail "the menu did not close on a click elsewhere, or did not open again"
+  exit 1
+fi
+
 # The first entry is the highest window's: ウィンドウ(&1)の設定.
 click_first_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
 title="ウィンドウ(1)の設定"
