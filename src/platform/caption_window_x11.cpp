@@ -15,8 +15,12 @@
 namespace zentaline::platform {
 namespace {
 
-constexpr int kShapeIntervalMs = 16;
 constexpr int kCompositorCheckMs = 1000;
+// An exposed part of a shaped window is copied again this long after the expose, unless a
+// tick has copied the whole image in the meantime.
+constexpr int kExposeRepaintMs = 20;
+// The shortest time between two frames of a shaped window: one display refresh at 60 Hz.
+constexpr qint64 kShapedFrameMs = 16;
 
 xcb_connection_t* Connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -86,10 +90,18 @@ CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
   const std::uint32_t noExposures = 0;
   xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
 
-  m_shapeTimer.setTimerType(Qt::PreciseTimer);
-  m_shapeTimer.setInterval(kShapeIntervalMs);
-  QObject::connect(&m_shapeTimer, &QTimer::timeout, [this] {
-    if (m_shapeDirty || m_queuedCount > 0) ShapedFrame();
+  m_exposeTimer.setSingleShot(true);
+  m_exposeTimer.setInterval(kExposeRepaintMs);
+  QObject::connect(&m_exposeTimer, &QTimer::timeout, [this] {
+    if (m_mode != Mode::Shaped || !m_framed) return;
+    CopyImage(m_window, m_framePosition.x(), m_framePosition.y(),
+              QRect(0, 0, m_windowWidth, m_windowHeight));
+    xcb_flush(m_connection);
+  });
+  m_frameTimer.setSingleShot(true);
+  m_frameTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_frameTimer, &QTimer::timeout, [this] {
+    if (m_mode == Mode::Shaped && !m_tiles.empty()) ShapedFrame();
   });
   m_compositorTimer.setInterval(kCompositorCheckMs);
   QObject::connect(&m_compositorTimer, &QTimer::timeout, [this] { CheckCompositor(); });
@@ -101,9 +113,7 @@ CaptionWindowX11::~CaptionWindowX11() {
   if (m_connection == nullptr) return;
   if (QCoreApplication::instance() != nullptr)
     QCoreApplication::instance()->removeNativeEventFilter(this);
-  if (m_pixmap != 0) xcb_free_pixmap(m_connection, m_pixmap);
-  if (m_maskPixmap != 0) xcb_free_pixmap(m_connection, m_maskPixmap);
-  if (m_maskGc != 0) xcb_free_gc(m_connection, m_maskGc);
+  FreeTiles();
   xcb_free_gc(m_connection, m_gc);
   xcb_flush(m_connection);
 }
@@ -180,12 +190,7 @@ void CaptionWindowX11::SetWindowColor(std::uint32_t colorValue) {
   if (rgb == m_keyRgb) return;
   m_keyRgb = rgb;
   ApplyBackground();
-  // The key decides which pixels of the image are transparent.
-  if (m_mode != Mode::Opaque) {
-    if (m_mode == Mode::Shaped && m_queuedCount > 0) ShapedFrame();
-    UploadImage();
-    xcb_flush(m_connection);
-  }
+  if (m_connection != nullptr) xcb_flush(m_connection);
 }
 
 void CaptionWindowX11::SetTransparent(bool on) {
@@ -226,31 +231,28 @@ void CaptionWindowX11::UpdateMode() {
   const Mode previous = m_mode;
   m_mode = next;
 
+  // The tiles already hold key pixels with alpha 0 when transparency is on, so that a
+  // compositor starting or ending needs no new upload, only the shape set or removed.
   if (previous == Mode::Shaped) {
-    m_shapeTimer.stop();
     xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0,
                    XCB_NONE);
-    m_mirror.clear();
-    m_mirror.shrink_to_fit();
-    m_queued.clear();
-    m_queued.shrink_to_fit();
-    m_queuedStart = m_queuedCount = 0;
-    m_bitmap.clear();
-    m_bitmap.shrink_to_fit();
-    m_rects.clear();
-    m_rects.shrink_to_fit();
-    m_mirrorWidth = m_mirrorHeight = 0;
+    if (m_frame != 0)
+      xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_frame, 0, 0,
+                     XCB_NONE);
   }
-  UploadImage();
+  m_shapeValid = false;
   ApplyBackground();
-  // The whole window shows the window colour until the next tick copies the image again.
-  xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
   if (m_mode == Mode::Shaped) {
-    m_queued.assign(kMaxQueuedCopies, QPoint());
-    m_queuedStart = m_queuedCount = 0;
-    ResizeShapeBuffers(m_windowWidth, m_windowHeight);
-    RebuildShape();
-    m_shapeTimer.start();
+    // Nothing shows until the next copy brings the shape with it.
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_YX_BANDED, m_window, 0, 0, 0, nullptr);
+  } else {
+    // The whole window shows the window colour until the next tick copies the image.
+    xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
+  }
+  if (m_framed) {
+    m_sinceFrame.invalidate();
+    Present(m_framePosition.x(), m_framePosition.y());
   }
   xcb_flush(m_connection);
 }
@@ -268,68 +270,76 @@ void CaptionWindowX11::ApplyBackground() {
   xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXEL, &pixel);
 }
 
+void CaptionWindowX11::FreeTiles() {
+  for (const Tile& tile : m_tiles) xcb_free_pixmap(m_connection, tile.pixmap);
+  m_tiles.clear();
+}
+
 void CaptionWindowX11::SetImage(const QImage& image) {
-  m_image = image.convertToFormat(QImage::Format_RGB32);
   if (m_connection == nullptr) return;
-  // Queued copies belong to the old image.
-  if (m_mode == Mode::Shaped && m_queuedCount > 0) ShapedFrame();
-  UploadImage();
+  FreeTiles();
+  m_mask = ShapeMask();
+  m_shapeValid = false;
+  m_frameTimer.stop();
+  m_imageWidth = image.isNull() ? 0 : image.width();
+  m_imageHeight = image.isNull() ? 0 : image.height();
+  if (m_imageWidth > 0 && m_imageHeight > 0) {
+    QImage pixels = image;
+    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32 &&
+        pixels.format() != QImage::Format_ARGB32_Premultiplied)
+      pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    if (m_transparent) m_mask = ShapeMask(pixels, m_keyRgb);
+    for (int y = 0; y < m_imageHeight; y += kMaxCoordinate) {
+      for (int x = 0; x < m_imageWidth; x += kMaxCoordinate) {
+        Tile tile{xcb_generate_id(m_connection), x, y, std::min(kMaxCoordinate, m_imageWidth - x),
+                  std::min(kMaxCoordinate, m_imageHeight - y)};
+        UploadTile(pixels, tile);
+        m_tiles.push_back(tile);
+      }
+    }
+  }
   xcb_flush(m_connection);
 }
 
-void CaptionWindowX11::UploadImage() {
-  if (m_connection == nullptr) return;
-  if (QCoreApplication::instance() != nullptr)
-    QCoreApplication::instance()->removeNativeEventFilter(this);
-  if (m_pixmap != 0) {
-    xcb_free_pixmap(m_connection, m_pixmap);
-    m_pixmap = 0;
-  }
-  // A longer image than X allows is cut; what lies beyond it is never shown.
-  m_imageWidth = std::min(m_image.width(), kMaxCoordinate);
-  m_imageHeight = std::min(m_image.height(), kMaxCoordinate);
-  m_imageMask.clear();
-  if (m_imageWidth <= 0 || m_imageHeight <= 0) return;
-
-  const std::size_t pixelCount = static_cast<std::size_t>(m_imageWidth) * m_imageHeight;
-  std::vector<std::uint32_t> pixels(pixelCount);
-  if (m_mode == Mode::Shaped) m_imageMask.resize(pixelCount);
-  for (int y = 0; y < m_imageHeight; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(y));
-    std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * m_imageWidth;
-    for (int x = 0; x < m_imageWidth; ++x) {
-      const bool key = (row[x] & 0xFFFFFF) == m_keyRgb;
-      out[x] = (m_mode == Mode::Alpha && key) ? 0 : (0xFF000000u | row[x]);
-      if (m_mode == Mode::Shaped)
-        m_imageMask[static_cast<std::size_t>(y) * m_imageWidth + x] = key ? 0 : 1;
+void CaptionWindowX11::UploadTile(const QImage& image, Tile& tile) {
+  xcb_create_pixmap(m_connection, m_depth, tile.pixmap, m_window,
+                    static_cast<std::uint16_t>(tile.width), static_cast<std::uint16_t>(tile.height));
+  const bool swap = (xcb_get_setup(m_connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) !=
+                    HostIsLittleEndian();
+  // Converted a few rows at a time, so that no second copy of the whole image is made.
+  const int stride = tile.width * 4;
+  const int rowsPerChunk = std::max(1, (1 << 20) / stride);
+  std::vector<std::uint32_t> chunk(static_cast<std::size_t>(tile.width) *
+                                   std::min(rowsPerChunk, tile.height));
+  for (int top = 0; top < tile.height; top += rowsPerChunk) {
+    const int rows = std::min(rowsPerChunk, tile.height - top);
+    for (int y = 0; y < rows; ++y) {
+      const auto* in =
+          reinterpret_cast<const std::uint32_t*>(image.constScanLine(tile.y + top + y)) + tile.x;
+      std::uint32_t* out = chunk.data() + static_cast<std::size_t>(y) * tile.width;
+      for (int x = 0; x < tile.width; ++x) {
+        const std::uint32_t rgb = in[x] & 0xFFFFFF;
+        std::uint32_t pixel = (m_transparent && rgb == m_keyRgb) ? 0 : (0xFF000000u | rgb);
+        out[x] = swap ? __builtin_bswap32(pixel) : pixel;
+      }
     }
+    PutImageRows(tile.pixmap, top, tile.width, rows, stride,
+                 reinterpret_cast<const std::uint8_t*>(chunk.data()));
   }
-  const bool serverLittleEndian = xcb_get_setup(m_connection)->image_byte_order ==
-                                  XCB_IMAGE_ORDER_LSB_FIRST;
-  if (serverLittleEndian != HostIsLittleEndian()) {
-    for (auto& pixel : pixels) pixel = __builtin_bswap32(pixel);
-  }
-
-  m_pixmap = xcb_generate_id(m_connection);
-  xcb_create_pixmap(m_connection, m_depth, m_pixmap, m_window,
-                    static_cast<std::uint16_t>(m_imageWidth),
-                    static_cast<std::uint16_t>(m_imageHeight));
-  PutImage(m_pixmap, m_gc, XCB_IMAGE_FORMAT_Z_PIXMAP, m_depth, m_imageWidth, m_imageHeight,
-           m_imageWidth * 4, reinterpret_cast<const std::uint8_t*>(pixels.data()));
 }
 
-void CaptionWindowX11::PutImage(xcb_drawable_t target, xcb_gcontext_t gc, std::uint8_t format,
-                                std::uint8_t depth, int width, int height, int stride,
-                                const std::uint8_t* data) {
+void CaptionWindowX11::PutImageRows(xcb_drawable_t target, int top, int width, int height,
+                                    int stride, const std::uint8_t* data) {
   // Each request stays within the server's maximum request length.
   constexpr std::uint32_t kPutImageHeader = 24;
   const std::uint32_t maxBytes = xcb_get_maximum_request_length(m_connection) * 4;
-  const int rowsPerRequest =
-      std::max(1, static_cast<int>((maxBytes - kPutImageHeader) / static_cast<std::uint32_t>(stride)));
+  const int rowsPerRequest = std::max(
+      1, static_cast<int>((maxBytes - kPutImageHeader) / static_cast<std::uint32_t>(stride)));
   for (int y = 0; y < height; y += rowsPerRequest) {
     const int rows = std::min(rowsPerRequest, height - y);
-    xcb_put_image(m_connection, format, target, gc, static_cast<std::uint16_t>(width),
-                  static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, depth,
+    xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, target, m_gc,
+                  static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), 0,
+                  static_cast<std::int16_t>(top + y), 0, m_depth,
                   static_cast<std::uint32_t>(rows * stride),
                   data + static_cast<std::size_t>(y) * stride);
   }
@@ -338,27 +348,24 @@ void CaptionWindowX11::PutImage(xcb_drawable_t target, xcb_gcontext_t gc, std::u
 void CaptionWindowX11::SetWindowSize(int width, int height) {
   m_windowWidth = std::max(0, width);
   m_windowHeight = std::max(0, height);
-  if (m_mode == Mode::Shaped) {
-    ResizeShapeBuffers(m_windowWidth, m_windowHeight);
-    m_shapeDirty = true;
-  }
+  // The region the server holds was cut around the old size.
+  m_shapeValid = false;
 }
 
-bool CaptionWindowX11::Clip(int x, int y, Copy& copy) const {
-  return ClipPart(x, y, QRect(0, 0, m_imageWidth, m_imageHeight), copy);
-}
-
-bool CaptionWindowX11::ClipPart(int x, int y, const QRect& part, Copy& copy) const {
+bool CaptionWindowX11::ClipPart(int x, int y, const QRect& part, const QRect& area,
+                                Copy& copy) const {
   // Clipped here rather than by the server: positions may lie outside 16-bit coordinates.
   const long long partX = static_cast<long long>(x) + part.x();
   const long long partY = static_cast<long long>(y) + part.y();
-  const long long left = std::max<long long>(0, partX);
-  const long long top = std::max<long long>(0, partY);
-  const long long right = std::min<long long>(m_windowWidth, partX + part.width());
-  const long long bottom = std::min<long long>(m_windowHeight, partY + part.height());
+  const long long left = std::max<long long>({0, area.x(), partX});
+  const long long top = std::max<long long>({0, area.y(), partY});
+  const long long right = std::min<long long>(
+      {m_windowWidth, static_cast<long long>(area.x()) + area.width(), partX + part.width()});
+  const long long bottom = std::min<long long>(
+      {m_windowHeight, static_cast<long long>(area.y()) + area.height(), partY + part.height()});
   if (right <= left || bottom <= top) return false;
-  copy.srcX = static_cast<int>(left - x);
-  copy.srcY = static_cast<int>(top - y);
+  copy.srcX = static_cast<int>(left - partX);
+  copy.srcY = static_cast<int>(top - partY);
   copy.dstX = static_cast<int>(left);
   copy.dstY = static_cast<int>(top);
   copy.width = static_cast<int>(right - left);
@@ -366,174 +373,129 @@ bool CaptionWindowX11::ClipPart(int x, int y, const QRect& part, Copy& copy) con
   return true;
 }
 
-void CaptionWindowX11::CopyToWindow(const Copy& copy) {
-  xcb_copy_area(m_connection, m_pixmap, m_window, m_gc, static_cast<std::int16_t>(copy.srcX),
-                static_cast<std::int16_t>(copy.srcY), static_cast<std::int16_t>(copy.dstX),
-                static_cast<std::int16_t>(copy.dstY), static_cast<std::uint16_t>(copy.width),
-                static_cast<std::uint16_t>(copy.height));
+void CaptionWindowX11::CopyImage(xcb_drawable_t target, int x, int y, const QRect& area) {
+  for (const Tile& tile : m_tiles) {
+    Copy copy;
+    if (!ClipPart(x, y, QRect(tile.x, tile.y, tile.width, tile.height), area, copy)) continue;
+    xcb_copy_area(m_connection, tile.pixmap, target, m_gc, static_cast<std::int16_t>(copy.srcX),
+                  static_cast<std::int16_t>(copy.srcY), static_cast<std::int16_t>(copy.dstX),
+                  static_cast<std::int16_t>(copy.dstY), static_cast<std::uint16_t>(copy.width),
+                  static_cast<std::uint16_t>(copy.height));
+  }
 }
 
 void CaptionWindowX11::Present(int x, int y) {
-  if (m_pixmap == 0) return;
+  if (m_connection == nullptr || m_tiles.empty()) return;
   if (m_mode == Mode::Shaped) {
-    // Sent with the next mask. When more ticks come within one frame than the ring holds,
-    // the oldest are dropped: later copies cover nearly all of what they drew.
-    if (m_queuedCount == kMaxQueuedCopies) {
-      m_queuedStart = (m_queuedStart + 1) % kMaxQueuedCopies;
-      --m_queuedCount;
+    // Every change of the shape makes the server work out the window's clip again and
+    // repaint what it uncovers: at most one frame per display refresh, of the newest
+    // position, so that fast ticks do not swamp the server.
+    m_pendingPosition = QPoint(x, y);
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kShapedFrameMs;
+    if (since >= kShapedFrameMs) {
+      ShapedFrame();
+    } else if (!m_frameTimer.isActive()) {
+      m_frameTimer.start(static_cast<int>(kShapedFrameMs - since));
     }
-    m_queued[(m_queuedStart + m_queuedCount) % kMaxQueuedCopies] = QPoint(x, y);
-    ++m_queuedCount;
     return;
   }
-  Copy copy;
-  if (!Clip(x, y, copy)) return;
-  CopyToWindow(copy);
+  m_framePosition = QPoint(x, y);
+  m_framed = true;
+  CopyImage(m_window, x, y, QRect(0, 0, m_windowWidth, m_windowHeight));
   xcb_flush(m_connection);
 }
 
 void CaptionWindowX11::ShapedFrame() {
-  const bool mirrorFits = m_mirrorWidth == m_windowWidth && m_mirrorHeight == m_windowHeight;
-  for (int i = 0; i < m_queuedCount && mirrorFits && m_pixmap != 0; ++i) {
-    const QPoint at = m_queued[(m_queuedStart + i) % kMaxQueuedCopies];
-    Copy copy;
-    if (!Clip(at.x(), at.y(), copy)) continue;
-    for (int row = 0; row < copy.height; ++row) {
-      std::memcpy(
-          &m_mirror[static_cast<std::size_t>(copy.dstY + row) * m_mirrorWidth + copy.dstX],
-          &m_imageMask[static_cast<std::size_t>(copy.srcY + row) * m_imageWidth + copy.srcX],
-          static_cast<std::size_t>(copy.width));
-    }
-  }
-  // The copies, then the mask built from them. Copies outside the old mask still reach a
-  // redirected (32-bit) window's pixels; for any other window the last copy is made once
-  // more inside the new mask.
-  // Of each copy but the last, only the part that the next one does not cover changes
-  // what the window ends up showing: a strip when the image moved along one axis.
-  for (int i = 0; i < m_queuedCount && m_pixmap != 0; ++i) {
-    const QPoint at = m_queued[(m_queuedStart + i) % kMaxQueuedCopies];
-    QRect part(0, 0, m_imageWidth, m_imageHeight);
-    if (i + 1 < m_queuedCount) {
-      const QPoint step = m_queued[(m_queuedStart + i + 1) % kMaxQueuedCopies] - at;
-      if (step.y() == 0 && std::abs(step.x()) < m_imageWidth) {
-        part = step.x() < 0 ? QRect(m_imageWidth + step.x(), 0, -step.x(), m_imageHeight)
-                            : QRect(0, 0, step.x(), m_imageHeight);
-      } else if (step.x() == 0 && std::abs(step.y()) < m_imageHeight) {
-        part = step.y() < 0 ? QRect(0, m_imageHeight + step.y(), m_imageWidth, -step.y())
-                            : QRect(0, 0, m_imageWidth, step.y());
-      }
-    }
-    Copy copy;
-    if (!part.isEmpty() && ClipPart(at.x(), at.y(), part, copy)) CopyToWindow(copy);
-    m_framePosition = at;
-    m_framed = true;
-  }
-  RebuildShape();
-  if (m_framed && m_queuedCount > 0) {
-    Copy copy;
-    if (Clip(m_framePosition.x(), m_framePosition.y(), copy)) CopyToWindow(copy);
-  }
-  m_queuedStart = m_queuedCount = 0;
+  m_frameTimer.stop();
+  m_exposeTimer.stop();
+  m_sinceFrame.start();
+  m_framePosition = m_pendingPosition;
+  m_framed = true;
+  // The shape first, then the copy that fills it: both reach the server in one batch, so
+  // the window never shows a pixel of the shape that the image has not painted.
+  UpdateShape(m_framePosition.x(), m_framePosition.y());
+  CopyImage(m_window, m_framePosition.x(), m_framePosition.y(),
+            QRect(0, 0, m_windowWidth, m_windowHeight));
   xcb_flush(m_connection);
 }
 
-void CaptionWindowX11::ResizeShapeBuffers(int width, int height) {
-  if (width == m_mirrorWidth && height == m_mirrorHeight) return;
-  // What stays on the window keeps its place (north-west bit gravity); new area is key.
-  std::vector<std::uint8_t> mirror(static_cast<std::size_t>(width) * height, 0);
-  const int keepWidth = std::min(width, m_mirrorWidth);
-  const int keepHeight = std::min(height, m_mirrorHeight);
-  for (int y = 0; y < keepHeight; ++y) {
-    std::memcpy(&mirror[static_cast<std::size_t>(y) * width],
-                &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth],
-                static_cast<std::size_t>(keepWidth));
+void CaptionWindowX11::UpdateShape(int x, int y) {
+  const QPoint at(x, y);
+  if (m_shapeValid) {
+    // The span the server's region was cut to, moved along with the image since.
+    const QPoint moved = at - m_shapeSetAt;
+    const long long left = static_cast<long long>(m_shapeSpan.x()) + moved.x();
+    const long long top = static_cast<long long>(m_shapeSpan.y()) + moved.y();
+    if (left <= 0 && top <= 0 && left + m_shapeSpan.width() >= m_windowWidth &&
+        top + m_shapeSpan.height() >= m_windowHeight) {
+      if (at != m_shapeAt) {
+        const auto dx = static_cast<std::int16_t>(x - m_shapeAt.x());
+        const auto dy = static_cast<std::int16_t>(y - m_shapeAt.y());
+        xcb_shape_offset(m_connection, XCB_SHAPE_SK_BOUNDING, m_window, dx, dy);
+        if (m_frame != 0) xcb_shape_offset(m_connection, XCB_SHAPE_SK_BOUNDING, m_frame, dx, dy);
+        m_shapeAt = at;
+      }
+      return;
+    }
   }
-  m_mirror.swap(mirror);
-  m_mirrorWidth = width;
-  m_mirrorHeight = height;
-
-  if (m_maskPixmap != 0) xcb_free_pixmap(m_connection, m_maskPixmap);
-  if (m_maskGc != 0) xcb_free_gc(m_connection, m_maskGc);
-  m_maskPixmap = 0;
-  m_maskGc = 0;
-  if (width <= 0 || height <= 0) return;
-  const int w = std::min(width, kMaxCoordinate);
-  const int h = std::min(height, kMaxCoordinate);
-  m_maskPixmap = xcb_generate_id(m_connection);
-  xcb_create_pixmap(m_connection, 1, m_maskPixmap, m_window, static_cast<std::uint16_t>(w),
-                    static_cast<std::uint16_t>(h));
-  m_maskGc = xcb_generate_id(m_connection);
-  xcb_create_gc(m_connection, m_maskGc, m_maskPixmap, 0, nullptr);
-  const int pad = std::max<int>(8, xcb_get_setup(m_connection)->bitmap_format_scanline_pad);
-  const int stride = (w + pad - 1) / pad * pad / 8;
-  m_bitmap.assign(static_cast<std::size_t>(stride) * h, 0);
+  SetShape(x, y);
 }
 
-void CaptionWindowX11::RebuildShape() {
-  m_shapeDirty = false;
-  if (m_maskPixmap == 0) return;
-  const int w = std::min(m_mirrorWidth, kMaxCoordinate);
-  const int h = std::min(m_mirrorHeight, kMaxCoordinate);
+void CaptionWindowX11::FindFrame() {
+  m_frame = 0;
+  const auto treeCookie = xcb_query_tree(m_connection, m_window);
+  xcb_window_t parent = 0;
+  if (auto* tree = xcb_query_tree_reply(m_connection, treeCookie, nullptr)) {
+    parent = tree->parent;
+    std::free(tree);
+  }
+  if (parent == 0 || parent == m_root) return;
+  if (auto* offset = xcb_translate_coordinates_reply(
+          m_connection, xcb_translate_coordinates(m_connection, m_window, parent, 0, 0), nullptr)) {
+    m_frame = parent;
+    m_frameOffset = QPoint(offset->dst_x, offset->dst_y);
+    std::free(offset);
+  }
+}
 
-  // As rectangles, rows with the same runs merged into one band: far cheaper for the
-  // server than a bitmap. A mask too fragmented for one request goes as a bitmap.
-  const std::size_t maxRects =
-      (static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4 - 16) /
+void CaptionWindowX11::SendShape(xcb_window_t target, int offsetX, int offsetY) {
+  // In pieces that fit a request: the first sets, the others add.
+  constexpr std::size_t kHeader = 16;
+  const std::size_t perRequest =
+      (static_cast<std::size_t>(xcb_get_maximum_request_length(m_connection)) * 4 - kHeader) /
       sizeof(xcb_rectangle_t);
-  m_rects.clear();
-  std::size_t bandStart = 0;
-  bool fits = true;
-  for (int y = 0; y < h && fits; ++y) {
-    const std::uint8_t* in = &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth];
-    const std::size_t rowStart = m_rects.size();
-    for (int x = 0; x < w;) {
-      if (in[x] == 0) {
-        ++x;
-        continue;
-      }
-      const int from = x;
-      while (x < w && in[x] != 0) ++x;
-      m_rects.push_back({static_cast<std::int16_t>(from), static_cast<std::int16_t>(y),
-                         static_cast<std::uint16_t>(x - from), 1});
-    }
-    const std::size_t runs = m_rects.size() - rowStart;
-    bool same = y > 0 && runs == rowStart - bandStart;
-    for (std::size_t i = 0; same && i < runs; ++i) {
-      same = m_rects[bandStart + i].x == m_rects[rowStart + i].x &&
-             m_rects[bandStart + i].width == m_rects[rowStart + i].width;
-    }
-    if (same) {
-      m_rects.resize(rowStart);
-      for (std::size_t i = bandStart; i < rowStart; ++i) ++m_rects[i].height;
-    } else {
-      bandStart = rowStart;
-    }
-    fits = m_rects.size() <= maxRects;
-  }
-  if (fits) {
-    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                         XCB_CLIP_ORDERING_YX_BANDED, m_window, 0, 0,
-                         static_cast<std::uint32_t>(m_rects.size()), m_rects.data());
-    xcb_flush(m_connection);
-    return;
-  }
+  std::size_t sent = 0;
+  do {
+    const std::size_t count = std::min(perRequest, m_rects.size() - sent);
+    xcb_shape_rectangles(m_connection, sent == 0 ? XCB_SHAPE_SO_SET : XCB_SHAPE_SO_UNION,
+                         XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, target,
+                         static_cast<std::int16_t>(offsetX), static_cast<std::int16_t>(offsetY),
+                         static_cast<std::uint32_t>(count), m_rects.data() + sent);
+    sent += count;
+  } while (sent < m_rects.size());
+}
 
-  const int stride = static_cast<int>(m_bitmap.size()) / h;
-  const bool lsbFirst =
-      xcb_get_setup(m_connection)->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* out = &m_bitmap[static_cast<std::size_t>(y) * stride];
-    std::memset(out, 0, static_cast<std::size_t>(stride));
-    const std::uint8_t* in = &m_mirror[static_cast<std::size_t>(y) * m_mirrorWidth];
-    for (int x = 0; x < w; ++x) {
-      if (in[x] != 0)
-        out[x >> 3] |= static_cast<std::uint8_t>(lsbFirst ? 1u << (x & 7) : 0x80u >> (x & 7));
-    }
+void CaptionWindowX11::SetShape(int x, int y) {
+  // The window and a margin of its own size on each side (less when that would leave
+  // 16-bit coordinates once moved by up to a margin): the next set comes after the image
+  // has moved by a margin.
+  auto margin = [](int size) { return std::clamp(std::min(size, (kMaxCoordinate - size) / 2), 0, kMaxCoordinate); };
+  const int marginX = margin(m_windowWidth);
+  const int marginY = margin(m_windowHeight);
+  const QRect span(-marginX, -marginY, m_windowWidth + 2 * marginX, m_windowHeight + 2 * marginY);
+
+  // The mask in image coordinates, the span moved into them.
+  m_rects.clear();
+  for (const ShapeMask::Rect& r : m_mask.Cut(span.translated(-x, -y))) {
+    m_rects.push_back({static_cast<std::int16_t>(r.x + x), static_cast<std::int16_t>(r.y + y),
+                       static_cast<std::uint16_t>(r.width), static_cast<std::uint16_t>(r.height)});
   }
-  PutImage(m_maskPixmap, m_maskGc, XCB_IMAGE_FORMAT_XY_PIXMAP, 1, w, h, stride, m_bitmap.data());
-  xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0,
-                 m_maskPixmap);
-  xcb_flush(m_connection);
+  FindFrame();
+  SendShape(m_window, 0, 0);
+  if (m_frame != 0) SendShape(m_frame, m_frameOffset.x(), m_frameOffset.y());
+  m_shapeValid = true;
+  m_shapeSetAt = m_shapeAt = QPoint(x, y);
+  m_shapeSpan = span;
 }
 
 bool CaptionWindowX11::Supported(xcb_atom_t atom) const {
@@ -683,25 +645,16 @@ QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
 }
 
 bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (m_mode != Mode::Shaped || !m_framed || m_pixmap == 0 || eventType != "xcb_generic_event_t")
+  if (m_mode != Mode::Shaped || !m_framed || m_tiles.empty() || eventType != "xcb_generic_event_t")
     return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
   const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
   if (expose->window != m_window) return false;
-  // The exposed part of what the last frame drew, again.
-  Copy copy;
-  if (Clip(m_framePosition.x(), m_framePosition.y(), copy)) {
-    const int left = std::max<int>(copy.dstX, expose->x);
-    const int top = std::max<int>(copy.dstY, expose->y);
-    const int right = std::min(copy.dstX + copy.width, expose->x + expose->width);
-    const int bottom = std::min(copy.dstY + copy.height, expose->y + expose->height);
-    if (right > left && bottom > top) {
-      CopyToWindow({copy.srcX + left - copy.dstX, copy.srcY + top - copy.dstY, left, top,
-                    right - left, bottom - top});
-    }
-  }
-  if (expose->count == 0) xcb_flush(m_connection);
+  // The background is none, so nothing paints what an expose uncovers. Every tick moves the
+  // shape and so exposes what it takes in, and then copies the whole image anyway: one copy
+  // a little later covers exposes that no tick follows (slow ticks, a window moved away).
+  if (!m_exposeTimer.isActive()) m_exposeTimer.start();
   return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QTimer>
@@ -10,6 +11,8 @@
 
 #include <xcb/xcb.h>
 
+#include "shape_mask.h"
+
 namespace zentaline::platform {
 
 // The X protocol's range of window coordinates and sizes (16 bits).
@@ -17,15 +20,17 @@ inline constexpr int kMinCoordinate = -32768;
 inline constexpr int kMaxCoordinate = 32767;
 
 // The X11 side of a caption window: window state (no taskbar entry, stay-on-top),
-// colour-key transparency, and presenting a rendered image from a server-side pixmap.
+// colour-key transparency, and presenting a rendered image from server-side pixmaps.
 //
 // It works on an existing native window (QWidget::winId()) and never re-creates it.
+// The image lives only on the server, cut into tiles of at most 32,767 pixels a side (the
+// protocol's limit for one pixmap); a tick copies from each tile the window shows.
 // Colour-key transparency uses the window's alpha channel when a compositor runs and the
-// window has a 32-bit visual; otherwise an X Shape bounding mask of the pixels that are
-// not the key colour, kept from a client-side copy of what is on the window. In that case
-// the copies of the ticks are sent together with the new mask, at most every 16 ms, so
-// that the window never shows a key-coloured pixel inside its shape. Its background is
-// then none, and what an expose uncovers is copied again at once.
+// window has a 32-bit visual; otherwise an X Shape bounding region of the pixels that are
+// not the key colour. That region is worked out once per image, from the image itself,
+// and kept client-side as bands of runs; the server holds the part of it around the
+// window, and each frame moves it with the image by one offset request sent with the copy
+// (a frame shows the newest tick, at most once per display refresh).
 class CaptionWindowX11 : public QAbstractNativeEventFilter {
  public:
   explicit CaptionWindowX11(xcb_window_t window);
@@ -51,11 +56,16 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // compositor runs and the window has 32 bits) rather than a Shape mask.
   bool UsesAlpha() const { return m_mode == Mode::Alpha; }
 
-  // Uploads `image` into the server-side pixmap that Present() copies from.
+  // Uploads `image` into the server-side tiles that Present() copies from, and works out
+  // its transparency mask. No copy of the image is kept: transparency and the key colour
+  // apply to the image of the next SetImage (the caption window renders again after
+  // changing them).
   void SetImage(const QImage& image);
   // The client size of the window, as the widget last saw it.
   void SetWindowSize(int width, int height);
   // One tick: copies the whole image to the window with its top-left corner at (x, y).
+  // A shaped window shows the newest tick once per display refresh, with the shape moved
+  // along in the same batch.
   void Present(int x, int y);
 
   // Hands a move (edge 0) or a resize along one edge (Qt::Edge) that the left button
@@ -80,6 +90,16 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
  private:
   enum class Mode { Opaque, Alpha, Shaped };
 
+  // A part of the image in its own server-side pixmap.
+  struct Tile {
+    xcb_pixmap_t pixmap;
+    int x, y, width, height;  // in image coordinates
+  };
+  // The part of the image at (x, y) that lies on the window; false when none does.
+  struct Copy {
+    int srcX, srcY, dstX, dstY, width, height;
+  };
+
   xcb_atom_t Atom(const char* name) const;
   bool Supported(xcb_atom_t atom) const;
   void SendMoveResize(std::uint32_t direction, QPoint rootPointer);
@@ -88,23 +108,27 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   bool CompositorRunning() const;
   void CheckCompositor();
   void UpdateMode();
-  void UploadImage();
   void ApplyBackground();
-  void ResizeShapeBuffers(int width, int height);
-  // The part of the image at (x, y) that lies on the window; false when none does.
-  struct Copy {
-    int srcX, srcY, dstX, dstY, width, height;
-  };
-  bool Clip(int x, int y, Copy& copy) const;
-  // The same for `part` of the image (in image coordinates).
-  bool ClipPart(int x, int y, const QRect& part, Copy& copy) const;
-  void CopyToWindow(const Copy& copy);
-  // Shaped mode: applies the queued copies to the mirror, sends them and sets the mask
-  // built from the mirror.
+  void FreeTiles();
+  void UploadTile(const QImage& image, Tile& tile);
+  // The part of `part` (image coordinates) of the image at (x, y) that lies inside `area`
+  // of the window; false when none does.
+  bool ClipPart(int x, int y, const QRect& part, const QRect& area, Copy& copy) const;
+  // Copies what the image at (x, y) shows inside `area` of the window onto `target` (the
+  // window or its backing pixmap).
+  void CopyImage(xcb_drawable_t target, int x, int y, const QRect& area);
+
+  // Shaped mode: the bounding region for the image at (x, y), by an offset of the one the
+  // server holds when that still covers the window, else set anew around the window.
+  void UpdateShape(int x, int y);
+  // Shaped mode: the shape and the copy for the newest position, in one batch.
   void ShapedFrame();
-  void RebuildShape();
-  void PutImage(xcb_drawable_t target, xcb_gcontext_t gc, std::uint8_t format,
-                std::uint8_t depth, int width, int height, int stride, const std::uint8_t* data);
+  void SetShape(int x, int y);
+  // The window manager's frame around the window, if any, and where the window lies in it.
+  void FindFrame();
+  void SendShape(xcb_window_t target, int offsetX, int offsetY);
+  void PutImageRows(xcb_drawable_t target, int top, int width, int height, int stride,
+                    const std::uint8_t* data);
 
   xcb_connection_t* m_connection = nullptr;
   xcb_window_t m_window = 0;
@@ -117,32 +141,35 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   bool m_compositor = false;
   Mode m_mode = Mode::Opaque;
 
-  QImage m_image;  // what was rendered, 0xFFRRGGBB pixels
-  std::vector<std::uint8_t> m_imageMask;  // 1 where the image is not the key colour
-  xcb_pixmap_t m_pixmap = 0;
+  std::vector<Tile> m_tiles;
   xcb_gcontext_t m_gc = 0;
   int m_imageWidth = 0;
   int m_imageHeight = 0;
   int m_windowWidth = 0;
   int m_windowHeight = 0;
+  ShapeMask m_mask;  // transparent: the pixels of the image that are not the key colour
 
-  // Shaped mode: what is on the window (1 = not the key colour), the bitmap built from it,
-  // and the depth-1 pixmap the bounding shape is set from.
-  std::vector<std::uint8_t> m_mirror;
-  std::vector<std::uint8_t> m_bitmap;
+  // The region the server holds: the mask with the image at m_shapeSetAt, cut to
+  // m_shapeSpan (window coordinates), then offset so that the image stands at m_shapeAt.
+  bool m_shapeValid = false;
+  QPoint m_shapeSetAt;
+  QPoint m_shapeAt;
+  QRect m_shapeSpan;
   std::vector<xcb_rectangle_t> m_rects;
-  int m_mirrorWidth = 0;
-  int m_mirrorHeight = 0;
-  xcb_pixmap_t m_maskPixmap = 0;
-  xcb_gcontext_t m_maskGc = 0;
-  bool m_shapeDirty = false;
-  static constexpr int kMaxQueuedCopies = 4096;
-  std::vector<QPoint> m_queued;  // ring of the positions of the ticks since the last frame
-  int m_queuedStart = 0;
-  int m_queuedCount = 0;
-  QPoint m_framePosition;  // the last copy of the last frame: what the window shows
+  // A reparenting window manager copies the window's shape onto its frame, but only once
+  // it has seen the change; until then the frame's own (black) pixels show where the
+  // window's shape gave way. The same region goes to the frame in the same batch.
+  xcb_window_t m_frame = 0;
+  QPoint m_frameOffset;
+
+  QPoint m_framePosition;  // the last copy: what the window shows
   bool m_framed = false;
-  QTimer m_shapeTimer;       // a frame at most once per 16 ms
+  // Shaped mode: the newest position asked for, the frame that will show it, and the time
+  // since the last frame.
+  QPoint m_pendingPosition;
+  QTimer m_frameTimer;
+  QElapsedTimer m_sinceFrame;
+  QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
 };
 

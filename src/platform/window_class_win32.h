@@ -7,7 +7,9 @@
 
 // A top-level window owned by a C++ object. One static window procedure finds the object
 // from the window's user data and hands each message to the member handler registered
-// for it; messages without a handler get the default handling.
+// for it; messages without a handler get the default handling. An exception never leaves
+// a handler into the system: it is shown in the application's error box (see
+// application_win32.h), the handler is abandoned and the program runs on.
 namespace zentaline::platform {
 
 class Window {

@@ -133,6 +133,99 @@ TEST_F(DrawTest, transparent_window_shows_the_desktop_through_key_pixels) {
   EXPECT_EQ(x.FindWindows("Zentaline Draw (0)"), std::vector<xcb_window_t>{created});
 }
 
+// Moving transparent text at fast and slow tick rates, with and without a compositor:
+// every pixel of the window area is either the font colour or the desktop behind it, in
+// every one of many screenshots. (The fixture's font colour is neither black nor white,
+// so that text drawn in the wrong colour shows.)
+TEST_F(DrawTest, moving_transparent_text_keeps_its_colour_at_every_tick_rate) {
+  for (const char* interval : {"1", "10"}) {
+    SCOPED_TRACE(std::string("drawinterval=") + interval);
+    Start(std::string("fixedtext=Zentaline moving words\nfontsize=20\nleft=100\ntop=300\n"
+                      "width=500\nmovepix=1\ntransparent=1\ndrawinterval=") +
+          interval + "\n");
+    const QImage outside = x.Grab({0, 0, 40, 40});
+    auto wrongPixels = [&](int& text) {
+      int wrong = 0;
+      for (int shot = 0; shot < 40; ++shot) {
+        const QImage image = Shot();
+        for (int y = 0; y < image.height(); ++y)
+          for (int i = 0; i < image.width(); ++i) {
+            const QRgb pixel = image.pixel(i, y) & 0xFFFFFF;
+            if (pixel == (kText & 0xFFFFFF)) {
+              ++text;
+            } else if (CountPixels(outside, pixel) == 0) {
+              ++wrong;
+            }
+          }
+      }
+      return wrong;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return BoundingShaped() && CountPixels(Shot(), kText) > 20; }));
+    int text = 0;
+    EXPECT_EQ(wrongPixels(text), 0) << "without a compositor";
+    EXPECT_GT(text, 40 * 20);
+
+    Child compositor = Child::Start({"xcompmgr"});
+    ASSERT_TRUE(WaitUntil([&] { return x.SelectionOwner("_NET_WM_CM_S0").has_value(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !BoundingShaped() && CountPixels(Shot(), kText) > 20; }));
+    text = 0;
+    EXPECT_EQ(wrongPixels(text), 0) << "with a compositor";
+    EXPECT_GT(text, 40 * 20);
+    compositor.Signal(SIGTERM);
+    compositor.Wait();
+    draw->Kill();
+  }
+}
+
+// A message line, or a block of lines, far longer than one X pixmap side scrolls whole: its
+// tail (a few full blocks, the only columns or rows mostly of text colour) shows, then the
+// blank half of its image clears the window, and the text comes round again.
+TEST_F(DrawTest, lines_and_blocks_longer_than_a_pixmap_side_scroll_to_their_end) {
+  std::string tail;
+  for (int i = 0; i < 10; ++i) tail += "\u2588";
+  std::string block;
+  for (int i = 0; i < 2500; ++i) block += "x\n";
+  struct Case {
+    const char* why;
+    std::string text;
+    const char* keys;
+    bool vertical;
+  } cases[] = {
+      {"3,500 A in one line, some 38,000 pixels", std::string(3500, 'A') + tail + "\n",
+       "scrolldir=0\nwidth=400\n", false},
+      {"2,500 lines, some 47,000 pixels", block + tail + "\n",
+       "scrolldir=3\nwidth=200\nheight=100\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string messages = dir.Write("long.txt", c.text);
+    Start("filename=" + messages + "\nfontsize=12\nleft=100\ntop=300\nmovepix=40\n" +
+          "drawinterval=1\n" + c.keys);
+    auto tailShown = [&] {
+      const QImage shot = Shot();
+      const int lines = c.vertical ? shot.height() : shot.width();
+      const int along = c.vertical ? shot.width() : shot.height();
+      for (int i = 0; i < lines; ++i) {
+        int ink = 0;
+        for (int j = 0; j < along; ++j) {
+          const QRgb pixel = c.vertical ? shot.pixel(j, i) : shot.pixel(i, j);
+          ink += (pixel & 0xFFFFFF) == (kText & 0xFFFFFF);
+        }
+        if (ink > along / 2) return true;
+      }
+      return false;
+    };
+    auto blank = [&] {
+      const QImage shot = Shot();
+      return !shot.isNull() && CountPixels(shot, kBack) == shot.width() * shot.height();
+    };
+    EXPECT_TRUE(WaitUntil(tailShown, 30s));
+    EXPECT_TRUE(WaitUntil(blank, 30s));
+    EXPECT_TRUE(WaitUntil([&] { return CountPixels(Shot(), kText) > 20; }, 30s));
+    draw->Kill();
+  }
+}
+
 TEST_F(DrawTest, reload_look_applies_hand_edited_stay_on_top_and_font_to_the_same_window) {
   Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
   const xcb_window_t created = window;

@@ -217,12 +217,31 @@ TEST(text_render, qfont_follows_the_font_settings) {
   EXPECT_EQ(MakeQFont(Font(), kDpi, true).styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
 }
 
-TEST(text_render, oversized_text_gives_a_bounded_image) {
-  const RenderResult r =
+// Lines and blocks longer than one X pixmap side are rendered whole, up to their ends; one
+// whose image would pass the memory bound is cut at half of what fits, and the blank half
+// still follows what is shown.
+TEST(text_render, long_lines_and_blocks_render_to_their_end_within_the_memory_bound) {
+  const RenderResult line =
+      RenderText(Font(), kYellow, {std::string(3500, 'A') + "END"}, 0, 0, kDpi);
+  EXPECT_GT(line.textWidth, kMaxImageSide);
+  EXPECT_EQ(line.image.width(), 2 * line.textWidth);
+  EXPECT_GT(InkIn(line.image, QRect(line.textWidth - 20, 0, 20, line.textHeight), kYellowRgb), 0);
+  EXPECT_EQ(InkIn(line.image, QRect(line.textWidth, 0, line.textWidth, line.textHeight), kYellowRgb), 0);
+
+  const std::vector<std::string> rows(3000, "x");
+  const RenderResult block = RenderText(Font(), kYellow, rows, 0, 3, kDpi);
+  EXPECT_GT(block.textHeight, kMaxImageSide);
+  EXPECT_EQ(block.image.height(), 2 * block.textHeight);
+  const int rowStep = MakeQFont(Font(), kDpi).pixelSize();
+  EXPECT_GT(InkIn(block.image, QRect(0, 2999 * rowStep, block.image.width(), rowStep), kYellowRgb), 0);
+  EXPECT_EQ(InkIn(block.image, QRect(0, block.textHeight, block.image.width(), block.textHeight), kYellowRgb), 0);
+
+  const RenderResult cut =
       RenderText(Font("DejaVu Sans", 200), kYellow, {std::string(4095, 'W')}, 0, 0, kDpi);
-  EXPECT_GT(r.textWidth, kMaxImageSide);
-  EXPECT_EQ(r.image.width(), kMaxImageSide);
-  EXPECT_LE(std::int64_t{r.image.width()} * r.image.height(), kMaxImagePixels);
+  EXPECT_LE(std::int64_t{cut.image.width()} * cut.image.height(), kMaxImagePixels);
+  EXPECT_EQ(cut.image.width(), 2 * cut.textWidth);
+  EXPECT_GT(InkIn(cut.image, QRect(cut.textWidth - 400, 0, 400, cut.textHeight), kYellowRgb), 0);
+  EXPECT_EQ(InkIn(cut.image, QRect(cut.textWidth, 0, cut.textWidth, cut.textHeight), kYellowRgb), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,49 @@ TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_s
   EXPECT_EQ(after["layered"], "0");
   Broadcast({1});
   EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// The colour that covers most of `rect` on screen.
+std::uint32_t Topmost(const RECT& rect) {
+  std::map<std::uint32_t, int> colours = Colours(rect);
+  std::uint32_t most = 0;
+  int count = -1;
+  for (const auto& [colour, n] : colours)
+    if (n > count) std::tie(most, count) = std::tie(colour, n);
+  return most;
+}
+
+TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches_in_place) {
+  // Three plain colour blocks (the text stays outside: movepix 0) overlapping at `overlap`.
+  auto section = [](int n, int left, const char* colour, int stayOnTop) {
+    return "[WINDOW" + std::to_string(n) + "]\r\nleft=" + std::to_string(left) +
+           "\r\ntop=100\r\nwidth=300\r\nheight=100\r\nscrolldir=2\r\nmovepix=0\r\nfixedtext=x\r\n"
+           "backcolor=" + colour + "\r\nstayontop=" + std::to_string(stayOnTop) + "\r\n";
+  };
+  constexpr std::uint32_t kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000;
+  const RECT overlap{220, 120, 280, 180};
+  WriteBytes(Ini(), section(0, 100, "000000ff", 1) + section(1, 150, "0000ff00", 0) +
+                        section(2, 200, "00ff0000", 0));
+  Process red = StartDraw(L"0");
+  std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
+  EXPECT_EQ(before["topmost"], "1");
+  Process green = StartDraw(L"1");
+  Shown(L"Zentaline Draw (1)");
+  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kRed; }, 3s)) << std::hex << Topmost(overlap);
+
+  WriteBytes(Ini(), section(0, 100, "000000ff", 0) + section(1, 150, "0000ff00", 0) +
+                        section(2, 200, "00ff0000", 0));
+  Broadcast({0});
+  std::map<std::string, std::string> after;
+  EXPECT_TRUE(WaitUntil([&] { return (after = Probe(L"Zentaline Draw (0)"))["topmost"] == "0"; }));
+  EXPECT_EQ(after["hwnd"], before["hwnd"]);
+  Process blue = StartDraw(L"2");
+  Shown(L"Zentaline Draw (2)");
+  EXPECT_TRUE(WaitUntil([&] { return Topmost(overlap) == kBlue; }, 3s)) << std::hex << Topmost(overlap);
+  EXPECT_NE(Topmost(overlap), kGreen);
+
+  Broadcast({1});
+  for (Process* draw : {&red, &green, &blue}) EXPECT_EQ(draw->Wait(10s), 0u);
 }
 
 }  // namespace

@@ -63,12 +63,16 @@ void DrawRow(QPainter& painter, const QFontMetrics& metrics, const QString& text
 }
 
 QImage MakeImage(std::int64_t width, std::int64_t height, const QColor& back) {
-  width = std::clamp<std::int64_t>(width, 1, kMaxImageSide);
-  height = std::clamp<std::int64_t>(height, 1, kMaxImageSide);
-  if (width * height > kMaxImagePixels) height = std::max<std::int64_t>(1, kMaxImagePixels / width);
-  QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+  QImage image(int(std::max<std::int64_t>(1, width)), int(std::max<std::int64_t>(1, height)),
+               QImage::Format_ARGB32_Premultiplied);
   image.fill(back);
   return image;
+}
+
+// How much of `length` (along the scroll axis) is shown when the image is twice that long
+// and `across` wide: all of it unless the image would exceed kMaxImagePixels.
+std::int64_t ShownLength(std::int64_t length, std::int64_t across) {
+  return std::min(length, kMaxImagePixels / std::max<std::int64_t>(1, across) / 2);
 }
 
 // Pixels of exactly the back colour become fully transparent.
@@ -116,10 +120,12 @@ RenderResult RenderText(const FontSpec& font, std::uint32_t backColor,
     static const std::string kEmptyLine;
     const bool valid = lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size();
     const std::string& line = valid ? lines[static_cast<std::size_t>(lineIndex)] : kEmptyLine;
-    result.textWidth = MeasureStored(qfont, metrics, platform::DecodeText(line));
-    result.textHeight = metrics.height();
+    const std::int64_t measured = MeasureStored(qfont, metrics, platform::DecodeText(line));
+    result.textHeight = std::min(metrics.height(), kMaxImageSide);
+    result.textWidth = int(ShownLength(measured, result.textHeight));
     result.image = MakeImage(2 * std::int64_t{result.textWidth}, result.textHeight, back);
     QPainter painter(&result.image);
+    painter.setClipRect(0, 0, result.textWidth, result.textHeight);
     painter.setFont(qfont);
     DrawRow(painter, metrics, TrimmedText(line), 0, back, fore);
     result.outerHeight = result.textHeight;
@@ -131,16 +137,19 @@ RenderResult RenderText(const FontSpec& font, std::uint32_t backColor,
       height += metrics.height();
     }
     result.textWidth = int(std::min<std::int64_t>(width, INT32_MAX));
-    result.textHeight = int(std::min<std::int64_t>(height, INT32_MAX));
-    result.image = MakeImage(result.textWidth, 2 * height, back);
+    const std::int64_t imageWidth = std::clamp<std::int64_t>(width, 1, kMaxImagePixels / 2);
+    const std::int64_t shown = ShownLength(height, imageWidth);
+    result.textHeight = int(shown);
+    result.image = MakeImage(imageWidth, 2 * shown, back);
     // Rows follow each other at the font's pixel height, which may be less than the cell
     // height: a later row's background then covers the bottom of the row above.
     const std::int64_t rowStep = qfont.pixelSize();
     QPainter painter(&result.image);
+    painter.setClipRect(0, 0, int(imageWidth), int(std::max<std::int64_t>(1, shown)));
     painter.setFont(qfont);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::int64_t y = std::int64_t(i) * rowStep;
-      if (y >= result.image.height()) break;
+      if (y >= shown) break;
       DrawRow(painter, metrics, TrimmedText(lines[i]), int(y), back, fore);
     }
     result.minOuterWidth = result.textWidth;

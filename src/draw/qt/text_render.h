@@ -36,8 +36,10 @@ struct RenderResult {
   std::optional<std::int32_t> minOuterWidth;
 };
 
-// The largest image side and area rendered; text beyond is cut from the image (the
-// scroll engine still uses the measured size).
+// The largest font height, and the largest image area rendered (256 MiB of pixels). A line
+// or block whose image, twice its length by its width, would be larger is cut at half the
+// length that fits; textWidth (one-line layout) or textHeight (column layout) is then the
+// length shown, so that the blank half still follows it.
 inline constexpr int kMaxImageSide = 32767;
 inline constexpr std::int64_t kMaxImagePixels = 64ll * 1024 * 1024;
 

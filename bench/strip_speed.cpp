@@ -1,0 +1,97 @@
+// strip_speed: how fast text moves left across a strip of the screen, as the screen shows it.
+//
+//   strip_speed X Y WIDTH HEIGHT SECONDS
+//
+// Grabs the strip from the root window every 100 ms for SECONDS. Each grab becomes a
+// profile of dark pixels per column; the shift between two grabs in a row is the one that
+// lines their profiles up best (0 to 400 pixels). Prints "speed P" in pixels per second,
+// the median over all pairs, so that a line change or a late grab does not count.
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<int> Profile(xcb_connection_t* c, xcb_window_t root, int x, int y, int width, int height) {
+  std::vector<int> columns(static_cast<std::size_t>(width), 0);
+  auto* reply = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height), ~0u),
+      nullptr);
+  if (reply == nullptr) return columns;
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+  const int count = xcb_get_image_data_length(reply) / 4;
+  for (int i = 0; i < count && i < width * height; ++i) {
+    const std::uint32_t p = pixels[i];
+    const int light = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+    if (light < 3 * 128) ++columns[static_cast<std::size_t>(i % width)];
+  }
+  std::free(reply);
+  return columns;
+}
+
+// The leftward shift that best maps `before` onto `after`: after[i] == before[i + shift].
+int Shift(const std::vector<int>& before, const std::vector<int>& after) {
+  const int width = static_cast<int>(before.size());
+  int best = 0;
+  double bestScore = 1e300;
+  for (int shift = 0; shift <= std::min(400, width / 2); ++shift) {
+    long long difference = 0;
+    for (int i = 0; i + shift < width; ++i)
+      difference += std::abs(after[static_cast<std::size_t>(i)] - before[static_cast<std::size_t>(i + shift)]);
+    const double score = double(difference) / double(width - shift);
+    if (score < bestScore) {
+      bestScore = score;
+      best = shift;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: strip_speed X Y WIDTH HEIGHT SECONDS\n");
+    return 2;
+  }
+  const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
+  const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+  const int seconds = std::atoi(argv[5]);
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+  if (xcb_connection_has_error(c) || width <= 0 || height <= 0) {
+    std::fprintf(stderr, "strip_speed: no display or an empty strip\n");
+    return 1;
+  }
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
+  const xcb_window_t root = it.data->root;
+
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> speeds;
+  std::vector<int> before = Profile(c, root, x, y, width, height);
+  Clock::time_point beforeAt = Clock::now();
+  const Clock::time_point end = beforeAt + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<int> after = Profile(c, root, x, y, width, height);
+    const Clock::time_point afterAt = Clock::now();
+    const double elapsed = std::chrono::duration<double>(afterAt - beforeAt).count();
+    speeds.push_back(Shift(before, after) / elapsed);
+    before.swap(after);
+    beforeAt = afterAt;
+  }
+  std::sort(speeds.begin(), speeds.end());
+  std::printf("speed %.1f\n", speeds.empty() ? 0.0 : speeds[speeds.size() / 2]);
+  xcb_disconnect(c);
+  return 0;
+}
