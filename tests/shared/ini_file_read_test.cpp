@@ -58,25 +58,24 @@ TEST(ini_file_read, accepts_every_line_end_a_bom_and_nul_bytes) {
 
 TEST(ini_file_read, empty_named_section_counts_when_no_entry_precedes_the_first_header) {
   TempDir dir;
-  WriteBytes(dir.File("zentaline.ini"), "; only a comment\n[]\nf=found\n[X]\ng=1\n");
+  WriteBytes(dir.File("zentaline.ini"), test::kEmptyNamed);
   const IniFile ini(dir.File("zentaline.ini"));
   for (const bool loaded : {false, true}) {
     SCOPED_TRACE(loaded ? "loaded" : "straight");
     std::optional<IniFile::Load> load;
     if (loaded) load.emplace(ini);
-    EXPECT_EQ(ini.ReadString("", "f", kDefault), "found");
-    EXPECT_EQ(ini.ReadString("", "g", kDefault), kDefault);
+    for (const ReadCase& c : test::kEmptyNamedCases) {
+      EXPECT_EQ(ini.ReadString(c.section, c.key, kDefault), c.expected) << c.key;
+    }
   }
 }
 
 TEST(ini_file_read, cuts_long_values_to_2047_bytes) {
   TempDir dir;
-  const std::string longValue = std::string(2000, 'a') + std::string(1000, 'b');
-  WriteBytes(dir.File("zentaline.ini"), "[L]\nlong=" + longValue + "\nquoted=\"" + longValue +
-                                            "\"\nexact=" + std::string(2047, 'c') + "\n");
+  WriteBytes(dir.File("zentaline.ini"), test::LongValues());
   const IniFile ini(dir.File("zentaline.ini"));
-  EXPECT_EQ(ini.ReadString("L", "long", kDefault), longValue.substr(0, 2047));
-  EXPECT_EQ(ini.ReadString("L", "quoted", kDefault), longValue.substr(0, 2047));
+  EXPECT_EQ(ini.ReadString("L", "long", kDefault), test::LongValue().substr(0, 2047));
+  EXPECT_EQ(ini.ReadString("L", "quoted", kDefault), test::LongValue().substr(0, 2047));
   EXPECT_EQ(ini.ReadString("L", "exact", kDefault), std::string(2047, 'c'));
 }
 

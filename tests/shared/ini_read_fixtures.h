@@ -152,4 +152,19 @@ inline std::vector<LineEndFixture> LineEndFixtures() {
   };
 }
 
+// Section "" is made by lines before the first header only when they hold an entry;
+// otherwise a later "[]" is that section.
+inline constexpr char kEmptyNamed[] = "; only a comment\n[]\nf=found\n[X]\ng=1\n";
+inline constexpr ReadCase kEmptyNamedCases[] = {
+    {"", "f", "found"},
+    {"", "g", kDefault},
+};
+
+// Values longer than a read gives (2047 bytes).
+inline std::string LongValue() { return std::string(2000, 'a') + std::string(1000, 'b'); }
+inline std::string LongValues() {
+  return "[L]\nlong=" + LongValue() + "\nquoted=\"" + LongValue() + "\"\nexact=" +
+         std::string(2047, 'c') + "\n";
+}
+
 }  // namespace zentaline::test

@@ -63,6 +63,13 @@ const KnownDifference kDifferences[] = {
      "the system keeps a line that begins with ';' as an entry whose key begins with ';'; "
      "for us such a line is a comment, as the profile rules say"},
     {"untidy", "Misc", "; indented", "the same, for an indented ';' line"},
+    {"empty-named", "", "f",
+     "the system finds nothing under the name \"\" for a \"[]\" header; for us \"[]\" is the "
+     "section \"\" when no entry stands before the first header"},
+    {"long", "L", "long",
+     "the system gives as much of a value as the caller's buffer holds (here 4096 bytes); "
+     "we cut every value at 2047 bytes, as the profile rules say"},
+    {"long", "L", "quoted", "the same, for a quoted value"},
 };
 
 bool Differs(const std::string& fixture, const char* section, const char* key) {
@@ -84,6 +91,14 @@ TEST(profile_oracle, our_reader_agrees_with_the_system_reader) {
   const std::string untidy = dir.Write("untidy.ini", test::kUntidy);
   for (const test::ReadCase& c : test::kUntidyCases) {
     lookups.push_back({"untidy", untidy, c.section, c.key});
+  }
+  const std::string emptyNamed = dir.Write("empty-named.ini", test::kEmptyNamed);
+  for (const test::ReadCase& c : test::kEmptyNamedCases) {
+    lookups.push_back({"empty-named", emptyNamed, c.section, c.key});
+  }
+  const std::string longValues = dir.Write("long.ini", test::LongValues());
+  for (const char* key : {"long", "quoted", "exact"}) {
+    lookups.push_back({"long", longValues, "L", key});
   }
   int n = 0;
   for (const test::LineEndFixture& f : test::LineEndFixtures()) {
