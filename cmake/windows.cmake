@@ -21,6 +21,7 @@ add_subdirectory(src/platform)
 add_subdirectory(src/draw)
 add_subdirectory(src/controller)
 add_subdirectory(src/draw/win32)
+add_subdirectory(src/controller/win32)
 
 add_subdirectory(tests/windows)
 add_subdirectory(bench/win32)

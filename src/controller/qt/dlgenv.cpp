@@ -21,6 +21,7 @@
 #include "font_substitution.h"
 #include "text_decode.h"
 #include "value_parse.h"
+#include "window_look.h"
 
 namespace zentaline::controller {
 
@@ -168,30 +169,29 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   m_sectionName = settings::WindowSection(std::to_string(n));
   setWindowTitle(Caption(n));
 
-  const IniFile::Load load(m_iniFile);
-  m_backColor = settings::Read(m_iniFile, m_sectionName, keys::backcolor);
-  PN_BackColorReview->SetColor(m_backColor);
-
-  // Face and size are shown as soon as they are read, so that what the dialog shows is
-  // what an apply writes, also when a malformed font colour ends the load below.
-  m_editFont.name = settings::Read(m_iniFile, m_sectionName, keys::fontname);
+  WindowLook look{m_backColor, m_editFont, CK_TransParent->isChecked(), CK_StayOnTop->isChecked()};
+  const std::string shownFace = m_editFont.name;
+  // What was read is shown also when a malformed colour ends the load, so that what the
+  // dialog shows is what an apply writes.
+  const auto show = [&] {
+    m_backColor = look.backColor;
+    m_editFont = look.font;
+    PN_BackColorReview->SetColor(m_backColor);
+    ShowFontName();
+    ShowFontSize();
+    PN_FontColorReview->SetColor(m_editFont.color);
+  };
+  try {
+    LoadWindowLook(m_iniFile, m_sectionName, look);
+  } catch (...) {
+    if (look.font.name != shownFace) m_faceChosen = false;
+    show();
+    throw;
+  }
   m_faceChosen = false;
-  ShowFontName();
-  const bool bold = settings::Read(m_iniFile, m_sectionName, keys::fontstylebold) == 1;
-  const bool italic = settings::Read(m_iniFile, m_sectionName, keys::fontstyleitalic) == 1;
-  const bool underline = settings::Read(m_iniFile, m_sectionName, keys::fontstyleunderline) == 1;
-  const bool strikeout = settings::Read(m_iniFile, m_sectionName, keys::fontstylestrikeout) == 1;
-  m_editFont.size = settings::Read(m_iniFile, m_sectionName, keys::fontsize);
-  ShowFontSize();
-
-  m_editFont.color = settings::Read(m_iniFile, m_sectionName, keys::fontcolor);
-  PN_FontColorReview->SetColor(m_editFont.color);
-
-  m_editFont.style = (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) |
-                     (underline ? kFontUnderline : 0) | (strikeout ? kFontStrikeout : 0);
-
-  CK_TransParent->setChecked(settings::Read(m_iniFile, m_sectionName, keys::transparent) != 0);
-  CK_StayOnTop->setChecked(settings::Read(m_iniFile, m_sectionName, keys::stayontop) != 0);
+  show();
+  CK_TransParent->setChecked(look.transparent);
+  CK_StayOnTop->setChecked(look.stayOnTop);
 }
 
 void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }
@@ -229,37 +229,15 @@ void TFM_DlgEnv::BT_FontChangeClick() {
 }
 
 void TFM_DlgEnv::BT_SaveClick() {
-  m_watcher.DisableWatcher();
   if (m_faceChosen) {
     std::ifstream file(m_iniFile.Path(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     m_editFont.name = FaceNameBytes(platform::DecodeText(m_editFont.name), bytes);
     m_faceChosen = false;
   }
-  try {
-    const std::string& section = m_sectionName;
-    m_iniFile.WriteString(section, keys::backcolor.name, FormatColor(m_backColor));
-    m_iniFile.WriteString(section, keys::fontname.name, m_editFont.name);
-    m_iniFile.WriteInteger(section, keys::fontstylebold.name, (m_editFont.style & kFontBold) ? 1 : 0);
-    m_iniFile.WriteInteger(section, keys::fontstyleitalic.name,
-                           (m_editFont.style & kFontItalic) ? 1 : 0);
-    m_iniFile.WriteInteger(section, keys::fontstyleunderline.name,
-                           (m_editFont.style & kFontUnderline) ? 1 : 0);
-    m_iniFile.WriteInteger(section, keys::fontstylestrikeout.name,
-                           (m_editFont.style & kFontStrikeout) ? 1 : 0);
-    m_iniFile.WriteInteger(section, keys::fontsize.name, m_editFont.size);
-    m_iniFile.WriteString(section, keys::fontcolor.name, FormatColor(m_editFont.color));
-    m_iniFile.WriteInteger(section, keys::transparent.name, CK_TransParent->isChecked() ? 1 : 0);
-    m_iniFile.WriteInteger(section, keys::stayontop.name, CK_StayOnTop->isChecked() ? 1 : 0);
-  } catch (...) {
-    // The watcher runs on after a failed write: whatever did reach the file is then
-    // reported to the caption windows by its next tick.
-    m_watcher.EnableWatcher();
-    throw;
-  }
-  m_watcher.Broadcast(CTRL_RELOAD_LOOK);
-  m_watcher.TakeCurrentStampAsSeen();
-  m_watcher.EnableWatcher();
+  ApplyWindowLook(m_iniFile, m_sectionName,
+                  {m_backColor, m_editFont, CK_TransParent->isChecked(), CK_StayOnTop->isChecked()},
+                  m_watcher);
 }
 
 void TFM_DlgEnv::BT_OkClick() {

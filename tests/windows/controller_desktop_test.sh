@@ -1,0 +1,327 @@
+#!/usr/bin/env bash
+# controller.exe under Wine on a virtual desktop (openbox and trayer), used as a user
+# uses it: its icon docks in the tray, the right button's release opens its menu, the
+# settings dialog writes a window's look and tells the caption windows, and the exit
+# entry closes every caption window. The caption windows are control_recorder.exe, which
+# records each control code it receives, one line per broadcast; the exit is then also
+# run with draw.exe windows, which save their geometry.
+#
+#   tests/windows/controller_desktop_test.sh BUILD_DIR
+#
+# With ZENTALINE_SCREENSHOT_DIR set it also leaves pictures there (scripts/windows-screenshots):
+# the tray menu, the settings dialog, its font and colour choosers and the about box.
+#
+# Runs on its own desktop (scripts/desktop) with a Wine prefix of its own.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$(dirname "$here")")
+[ $# -eq 1 ] || { echo "usage: controller_desktop_test.sh BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+if [ -z "${ZENTALINE_DESKTOP_PIDS:-}" ]; then
+  exec "$repo/scripts/desktop" --run "$0" "$build"
+fi
+
+prefix=$build/wineprefix-controller_desktop_test
+# shellcheck source=tests/windows/tray_desktop.sh
+. "$here/tray_desktop.sh"
+log() { cat "$work/recorder-$1.log" 2>/dev/null | tr -d '\r'; }
+codes() { log "$1" | grep -c "^$2\$"; }
+
+wine --init || exit 2
+
+# Two caption windows; the watcher polls every 300 ms.
+cat >"$work/zentaline.ini" <<INI
+[SYSTEM]
+readinterval=300
+childcount=2
+exename="$(windows_path "$build/tests/control_recorder.exe")"
+
+[WINDOW0]
+fontname=IPAGothic
+fontsize=20
+fontcolor=zz
+left=40
+
+[WINDOW1]
+backcolor=00112233
+fontname=IPA Pゴシック
+fontsize=14
+fontstylebold=1
+movepix=3
+INI
+export ZENTALINE_INI
+ZENTALINE_INI=$(windows_path "$work/zentaline.ini")
+
+wine "$build/bin/controller.exe" &
+controller=$!
+
+if wait_for '[ "$(log 0; log 1)" = "$(printf "started\nstarted")" ]'; then
+  pass "both caption windows started"
+else
+  fail "caption windows: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
+fi
+
+if wait_tray_icon; then
+  pass "the icon docks in the tray"
+else
+  fail "no tray icon in trayer's panel"
+  exit 1
+fi
+# A restarting taskbar loses every icon and then broadcasts TaskbarCreated: the icon comes
+# back. Here the icon is taken away from outside and the broadcast sent by hand.
+probe untray ZentalineController 1
+if wait_for '[ -z "$(tray_icon)" ]'; then
+  probe broadcast TaskbarCreated
+  if wait_tray_icon; then
+    pass "the icon is added again when TaskbarCreated arrives"
+  else
+    fail "the icon did not come back after TaskbarCreated"
+    exit 1
+  fi
+else
+  fail "the icon could not be taken away"
+fi
+
+if read -r menu_x menu_y menu_w menu_h < <(open_menu); then
+  pass "the menu opens on the right button's release at the icon ($menu_x,$menu_y ${menu_w}x$menu_h)"
+else
+  fail "the menu did not open on the release"
+  exit 1
+fi
+if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
+  import -window root -crop "${menu_w}x${menu_h}+${menu_x}+${menu_y}" "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
+  mogrify +repage "$ZENTALINE_SCREENSHOT_DIR/win32-tray-menu.png"
+fi
+
+# A click elsewhere closes the menu, and the icon opens it again.
+xdotool mousemove 300 300 click 1
+if wait_for 'probe nomenu 200' && read -r menu_x menu_y menu_w menu_h < <(open_menu); then
+  pass "a click elsewhere closes the menu, and it opens again"
+else
+  fail "the menu did not close on a click elsewhere, or did not open again"
+  exit 1
+fi
+
+# The first entry is the highest window's: ウィンドウ(&1)の設定.
+click_first_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
+title="ウィンドウ(1)の設定"
+if probe window "$title" >/dev/null; then
+  pass "the menu's first entry opens $title"
+else
+  fail "no dialog $title"
+  exit 1
+fi
+
+# The layout at 96 dpi: client area and every control's place; labels are sized to their
+# text, so only their origin is fixed.
+layout=$(probe layout "$title")
+expected_layout="client 591 95
+1001 8 8 153 49
+1002 20 24 49 21
+1003 82 22 67 25
+1004 168 8 417 49
+1006 236 24 101 20
+1008 388 24 33 20
+1010 452 24 49 21
+1011 506 21 67 25
+1 347 64 75 25
+2 427 64 75 25
+1014 508 64 75 25
+1012 8 68 116 17
+1013 148 68 125 17"
+missing=$(grep -vxF -f <(echo "$layout") <<<"$expected_layout")
+labels=$(awk '$1 == 1005 || $1 == 1007 || $1 == 1009 { print $1, $2, $3 }' <<<"$layout")
+if [ -z "$missing" ] && [ "$labels" = "$(printf '1005 176 28\n1007 348 28\n1009 432 28')" ]; then
+  pass "the dialog has its 96-dpi layout"
+else
+  fail "dialog layout: missing [$missing], labels [$labels]"
+fi
+
+shown="$(probe text "$title" 1006) $(probe text "$title" 1008) $(probe checked "$title" 1012)$(probe checked "$title" 1013)"
+if [ "$shown" = "IPA Pゴシック 14 00" ]; then
+  pass "the dialog shows window 1's face, size and flags"
+else
+  fail "dialog shows [$shown]"
+fi
+
+# The system's font chooser, opened on the window's face and size, with the effects:
+# colour, underline, strikeout (cmb4, chx2, chx1). Cancelled, it changes nothing. The
+# chooser lists the IPA faces by their Japanese names and selects a face only by the name
+# it lists, so window 1 names its face so.
+shot() {  # shot TITLE NAME: a picture of the window, when pictures are asked for
+  [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ] || return 0
+  local x y w h
+  read -r x y w h < <(probe window "$1")
+  [ -n "$h" ] || { fail "no window $1 to take a picture of"; return; }
+  import -window root -crop "${w}x${h}+${x}+${y}" "$ZENTALINE_SCREENSHOT_DIR/$2.png" &&
+    mogrify +repage "$ZENTALINE_SCREENSHOT_DIR/$2.png"
+}
+shot "$title" win32-settings-dialog
+fonts="フォントの指定"
+probe click "$title" 1011
+chooser=$(probe layout "$fonts")
+effects=$(awk '$1 == 1040 || $1 == 1041 || $1 == 1139 { print $1 }' <<<"$chooser" | sort | tr '\n' ' ')
+face="$(probe text "$fonts" 1136) $(probe text "$fonts" 1138)"
+if [ "$effects" = "1040 1041 1139 " ] && [ "$face" = "IPA Pゴシック 14" ]; then
+  pass "the font chooser opens on the face, with colour, underline and strikeout"
+else
+  fail "font chooser: effects [$effects], face [$face]"
+fi
+shot "$fonts" win32-font-chooser
+probe click "$fonts" 2
+probe gone "$fonts" || fail "the font chooser did not close"
+if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
+  probe click "$title" 1003
+  shot "色" win32-color-chooser
+  probe click "色" 2
+  probe gone "色" || fail "the colour chooser did not close"
+fi
+[ "$(probe text "$title" 1006) $(probe text "$title" 1008)" = "IPA Pゴシック 14" ] ||
+  fail "a cancelled chooser changed the dialog"
+
+# Apply with stay-on-top ticked: exactly the ten look keys go into [WINDOW1], and every
+# caption window gets code 0 once; no code 2 follows for this write.
+before0=$(sed -n '/^\[WINDOW0\]/,/^$/p' "$work/zentaline.ini")
+probe click "$title" 1013
+wait_for '[ "$(probe checked "$title" 1013)" = 1 ]'
+probe click "$title" 1014
+if wait_for '[ "$(codes 0 0)" = 1 ] && [ "$(codes 1 0)" = 1 ]'; then
+  pass "apply broadcasts code 0 once to each window"
+else
+  fail "after apply: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
+fi
+window1=$(tr -d '\r' <"$work/zentaline.ini" | sed -n '/^\[WINDOW1\]/,/^\[/p' | grep -v '^\[' | grep -v '^$' | sort)
+expected1=$(printf '%s\n' backcolor=00112233 'fontname=IPA Pゴシック' fontsize=14 fontstylebold=1 \
+  fontstyleitalic=0 fontstyleunderline=0 fontstylestrikeout=0 fontcolor=00000000 transparent=0 \
+  stayontop=1 movepix=3 | sort)
+if [ "$window1" = "$expected1" ]; then
+  pass "apply writes the ten look keys and keeps the rest of the section"
+else
+  fail "[WINDOW1] after apply: $(echo $window1)"
+fi
+if [ "$(sed -n '/^\[WINDOW0\]/,/^$/p' "$work/zentaline.ini")" = "$before0" ]; then
+  pass "apply leaves [WINDOW0] alone"
+else
+  fail "[WINDOW0] changed"
+fi
+sleep 1.2  # four poll periods
+if [ "$(codes 0 2)$(codes 1 2)" = 00 ]; then
+  pass "no code 2 for the dialog's own write"
+else
+  fail "code 2 after apply: $(log 0 | tr '\n' ' ')"
+fi
+
+# Window 0's entry while the dialog is open: the same dialog shows window 0, and back.
+# The entries' commands are posted to the controller's hidden window: entries below the
+# first one have no place in the menu that does not depend on the menu font.
+# Window 0's font colour is malformed: the error box says so, and the dialog names window
+# 0 with the face and size read before the colour.
+probe command ZentalineController 4000
+box=$(probe text "Zentaline Controller" 65535)
+if [ "$box" = "'0xzz' は整数ではありません." ]; then
+  pass "a malformed colour is shown in the error box"
+else
+  fail "error box [$box]"
+fi
+probe click "Zentaline Controller" 1
+probe gone "Zentaline Controller" || fail "the error box did not close"
+if probe window "ウィンドウ(0)の設定" >/dev/null && probe gone "$title" &&
+   [ "$(probe text "ウィンドウ(0)の設定" 1006) $(probe text "ウィンドウ(0)の設定" 1008)" = "IPAGothic 20" ]; then
+  pass "window 0's entry reloads the open dialog for window 0"
+else
+  fail "window 0's entry did not reload the dialog"
+fi
+probe command ZentalineController 4001
+probe window "$title" >/dev/null || fail "window 1's entry did not reload the dialog"
+
+# OK applies again and closes the dialog.
+probe click "$title" 1
+if probe gone "$title" && wait_for '[ "$(codes 0 0)" = 2 ]'; then
+  pass "OK applies and closes the dialog"
+else
+  fail "after OK: $(log 0 | tr '\n' ' ')"
+fi
+
+# The about box, for its picture: opened by the about entry's command, since the entry's
+# place in the menu depends on the menu font.
+if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
+  probe command ZentalineController 3001
+  shot "バージョン情報" win32-about-box
+  probe click "バージョン情報" 1
+  probe gone "バージョン情報" || fail "the about box did not close"
+fi
+
+# A hand edit: the watcher broadcasts code 2 within a poll period or two.
+printf '[WINDOW0]\r\nmovepix=5\r\n' >>"$work/zentaline.ini"
+if wait_for '[ "$(codes 0 2)" = 1 ] && [ "$(codes 1 2)" = 1 ]'; then
+  pass "a hand edit is broadcast as code 2 once"
+else
+  fail "after a hand edit: $(log 0 | tr '\n' ' ')"
+fi
+
+# 終了(&X), the menu's last entry: code 1 to every window, and the controller ends.
+read -r menu_x menu_y menu_w menu_h < <(open_menu)
+click_last_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
+if wait_for '! kill -0 "$controller" 2>/dev/null'; then
+  pass "the exit entry ends the controller"
+else
+  fail "the controller still runs after 終了(&X)"
+fi
+wait "$controller"
+status=$?
+[ "$status" = 0 ] || fail "controller exit code $status"
+if wait_for '[ "$(log 0 | tail -2)" = "$(printf "1\nclosed")" ] && [ "$(log 1 | tail -2)" = "$(printf "1\nclosed")" ]' &&
+   [ "$(codes 0 1)$(codes 1 1)" = 11 ]; then
+  pass "every caption window got code 1 once and closed"
+else
+  fail "after exit: $(log 0 | tr '\n' ' ') / $(log 1 | tr '\n' ' ')"
+fi
+if wait_for '[ -z "$(tray_icon)" ]'; then
+  pass "the tray icon is gone"
+else
+  fail "the tray icon stays after the exit"
+fi
+
+# The same exit with real caption windows: both draw.exe windows close and save their
+# geometry, which their sections did not hold before.
+if [ -x "$build/bin/draw.exe" ]; then
+  cat >"$work/zentaline.ini" <<INI
+[SYSTEM]
+readinterval=300
+childcount=2
+exename="$(windows_path "$build/bin/draw.exe")"
+
+[WINDOW0]
+fixedtext=Zentaline 0
+top=100
+
+[WINDOW1]
+fixedtext=Zentaline 1
+top=200
+INI
+  wine "$build/bin/controller.exe" &
+  controller=$!
+  if probe window "Zentaline Draw (0)" >/dev/null && probe window "Zentaline Draw (1)" >/dev/null &&
+     wait_tray_icon; then
+    read -r menu_x menu_y menu_w menu_h < <(open_menu)
+    click_last_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
+    if probe gone "Zentaline Draw (0)" && probe gone "Zentaline Draw (1)" &&
+       wait_for '! kill -0 "$controller" 2>/dev/null'; then
+      pass "the exit entry closes both draw.exe windows and the controller"
+    else
+      fail "draw.exe windows or the controller still there after 終了(&X)"
+    fi
+    saved=$(tr -d '\r' <"$work/zentaline.ini" | grep -cE '^(left|top|width|height)=')
+    if [ "$saved" = 8 ] && tr -d '\r' <"$work/zentaline.ini" | grep -qx 'top=200'; then
+      pass "each draw.exe window saved its geometry on the way out"
+    else
+      fail "geometry after exit: $(tr -d '\r' <"$work/zentaline.ini" | tr '\n' ' ')"
+    fi
+  else
+    fail "draw.exe windows or the tray icon did not show"
+  fi
+  kill "$controller" 2>/dev/null
+fi
+
+[ "$failures" = 0 ] && echo "controller desktop test: all passed"
+exit $((failures > 0))

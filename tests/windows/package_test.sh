@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The Windows zip as a user meets it, under Wine on a virtual desktop: built by
+# scripts/package-windows, unzipped, controller.exe started from the folder with the
+# sample settings beside it; then the same folder with a user's existing Shift_JIS
+# settings and message file, which are read as they stand and keep their encoding when
+# the caption windows save their geometry.
+#
+#   tests/windows/package_test.sh BUILD_DIR     # BUILD_DIR: the 64-bit build with win_probe
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$(dirname "$here")")
+[ $# -eq 1 ] || { echo "usage: package_test.sh BUILD_DIR" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+if [ -z "${ZENTALINE_DESKTOP_PIDS:-}" ]; then
+  exec "$repo/scripts/desktop" --run "$0" "$build"
+fi
+
+prefix=$build/wineprefix-package_test
+# shellcheck source=tests/windows/tray_desktop.sh
+. "$here/tray_desktop.sh"
+unset ZENTALINE_INI
+
+zip=$("$repo/scripts/package-windows" 2>"$work/package.log" | grep -- '-win64\.zip$')
+if [ -f "$zip" ]; then
+  pass "scripts/package-windows wrote $(basename "$zip")"
+else
+  fail "no 64-bit zip; see the package build's output:"
+  tail -20 "$work/package.log"
+  exit 1
+fi
+unzip -q "$zip" -d "$work"
+folder=$(echo "$work"/zentaline-*-win64)
+listing=$(cd "$folder" && ls | tr '\n' ' ')
+[ "$listing" = "README.txt controller.exe draw.exe messages.txt zentaline.ini " ] ||
+  fail "the zip holds: $listing"
+wine --init || exit 2
+
+# Runs the folder's controller.exe from the folder, waits for the windows numbered in $@
+# and ends it by the tray menu's exit entry.
+run_and_exit() {
+  (cd "$folder" && exec "$repo/scripts/wine-run" --prefix "$prefix" ./controller.exe) &
+  local controller=$! n
+  for n in "$@"; do
+    probe window "Zentaline Draw ($n)" >/dev/null || fail "no caption window $n"
+  done
+  wait_tray_icon || { fail "no tray icon"; return; }
+  [ -z "${before_exit:-}" ] || "$before_exit"
+  local menu_x menu_y menu_w menu_h
+  read -r menu_x menu_y menu_w menu_h < <(open_menu)
+  click_last_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
+  for n in "$@"; do
+    probe gone "Zentaline Draw ($n)" || fail "caption window $n still open after the exit"
+  done
+  wait_for '! kill -0 "$controller" 2>/dev/null' || fail "the controller still runs after the exit"
+  wait_for '[ -z "$(tray_icon)" ]' || fail "the tray icon stays"
+}
+
+run_and_exit 0 1 2 3
+pass "the sample settings open four caption windows, and the exit closes them"
+
+# A user's own files in Shift_JIS, as older Windows programs wrote them.
+to_sjis() { iconv -f UTF-8 -t CP932 | sed 's/$/\r/'; }
+to_sjis >"$folder/zentaline.ini" <<'INI'
+[SYSTEM]
+readinterval=500
+childcount=2
+exename=draw.exe
+
+[WINDOW0]
+filename=メッセージ.txt
+top=100
+
+[WINDOW1]
+fontname=ＭＳ Ｐゴシック
+fixedtext=固定のテロップです
+top=300
+INI
+printf '本日は晴天なり。\n二行目です。\n' | to_sjis >"$folder/メッセージ.txt"
+face_line=$(grep -a '^fontname=' "$folder/zentaline.ini")
+
+# The settings dialog shows the Shift_JIS face as it is meant.
+shown_face() {
+  local menu_x menu_y menu_w menu_h
+  read -r menu_x menu_y menu_w menu_h < <(open_menu)
+  click_first_entry "$menu_x" "$menu_y" "$menu_w" "$menu_h"
+  face=$(probe text "ウィンドウ(1)の設定" 1006)
+  probe click "ウィンドウ(1)の設定" 2
+  probe gone "ウィンドウ(1)の設定" || fail "the dialog did not close"
+}
+face=""
+before_exit=shown_face run_and_exit 0 1
+[ "$face" = "ＭＳ Ｐゴシック" ] && pass "the dialog shows the Shift_JIS face" ||
+  fail "the dialog shows the face as [$face]"
+if iconv -f CP932 -t UTF-8 "$folder/zentaline.ini" >/dev/null &&
+   [ "$(grep -a '^fontname=' "$folder/zentaline.ini")" = "$face_line" ] &&
+   [ "$(tr -d '\r' <"$folder/zentaline.ini" | grep -cE '^(left|top|width|height)=')" = 8 ]; then
+  pass "the windows saved their geometry into the Shift_JIS file, which stays Shift_JIS"
+else
+  fail "the settings file after the exit: $(iconv -f CP932 -t UTF-8 "$folder/zentaline.ini" | tr '\r\n' '  ')"
+fi
+
+[ "$failures" = 0 ] && echo "package test: all passed"
+exit $((failures > 0))
