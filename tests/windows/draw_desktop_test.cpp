@@ -212,8 +212,9 @@ TEST_F(DrawDesktop, text_moves_left_by_movepix_per_tick) {
   const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   std::vector<int> positions;
   ASSERT_TRUE(WaitUntil([&] {
+    // Column 0 is no position: a window not painted yet, or text that leaves on the left.
     const int x = InkLeft(window, 0x00FFFFFF);
-    if (x >= 0 && (positions.empty() || positions.back() != x)) positions.push_back(x);
+    if (x > 0 && (positions.empty() || positions.back() != x)) positions.push_back(x);
     return positions.size() >= 6;
   }));
   for (std::size_t i = 1; i < positions.size(); ++i) {
@@ -256,13 +257,18 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
   Broadcast({0});
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
+    // The key is set before the text is rendered anew: wait for both.
+    const RECT was = Rect(before[i]["rect"]);
     std::map<std::string, std::string> after;
-    EXPECT_TRUE(WaitUntil([&] { return (after = probe(i))["key"] == "00ff00ff"; }));
+    RECT is{};
+    EXPECT_TRUE(WaitUntil([&] {
+      after = probe(i);
+      is = Rect(after["rect"]);
+      return after["key"] == "00ff00ff" && is.bottom - is.top > was.bottom - was.top;
+    })) << "the new key and the bigger font's height";
     EXPECT_EQ(after["hwnd"], before[i]["hwnd"]) << "the window was re-created";
     EXPECT_EQ(after["topmost"], "1");
     EXPECT_EQ(after["layered"], "1");
-    const RECT was = Rect(before[i]["rect"]), is = Rect(after["rect"]);
-    EXPECT_GT(is.bottom - is.top, was.bottom - was.top) << "the bigger font's height";
     EXPECT_EQ(is.left, was.left) << "code 0 does not move the window";
   }
 
@@ -372,10 +378,11 @@ TEST_F(DrawDesktop, transparency_shows_the_desktop_through_the_back_colour_and_s
   EXPECT_EQ(before["key"], "00ffffff");
   std::map<std::uint32_t, int> colours;
   EXPECT_TRUE(WaitUntil([&] {
+    // Wine applies the key to what is on the screen a moment after the first copy.
     colours = Colours(window);
-    return colours[0x00000000] > 0 && colours[kGridField] > 0 && colours[kGridLine] > 0;
-  })) << "the text on the desktop's grid";
-  EXPECT_EQ(colours.count(0x00FFFFFF), 0u) << "back-colour pixels are not drawn";
+    return colours[0x00000000] > 0 && colours[kGridField] > 0 && colours[kGridLine] > 0 &&
+           colours.count(0x00FFFFFF) == 0;
+  })) << "the text on the desktop's grid, and no back-colour pixel";
 
   WriteBytes(Ini(), common + "transparent=0\r\n");
   Broadcast({0});
