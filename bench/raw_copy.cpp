@@ -15,7 +15,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,25 +26,9 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "raw_window.h"
 
-xcb_visualtype_t* FindVisual(xcb_screen_t* screen, std::uint8_t depth) {
-  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
-    if (d.data->depth != depth) continue;
-    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-      if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return v.data;
-  }
-  return nullptr;
-}
-
-long long CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-}  // namespace
+using namespace zentaline::bench;
 
 int main(int argc, char** argv) {
   const bool paced = argc == 8 && std::string_view(argv[7]) == "paced";
@@ -64,32 +47,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  if (xcb_connection_has_error(c)) {
-    std::fprintf(stderr, "raw_copy: no display\n");
+  RawWindow raw;
+  if (!OpenRawWindow("raw_copy", 0, 0, windowWidth, windowHeight, XCB_CW_BACK_PIXEL, 0xFFFFFFFFu,
+                     XCB_EVENT_MASK_EXPOSURE, raw)) {
     return 1;
   }
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
-  xcb_screen_t* screen = it.data;
-
-  std::uint8_t depth = 32;
-  xcb_visualtype_t* visual = FindVisual(screen, depth);
-  if (visual == nullptr) {
-    depth = screen->root_depth;
-    visual = FindVisual(screen, depth);
-  }
-  const xcb_colormap_t colormap = xcb_generate_id(c);
-  xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual->visual_id);
-
-  const xcb_window_t window = xcb_generate_id(c);
-  const std::uint32_t values[] = {0xFFFFFFFFu, 0, XCB_EVENT_MASK_EXPOSURE, colormap};
-  xcb_create_window(c, depth, window, screen->root, 0, 0, static_cast<std::uint16_t>(windowWidth),
-                    static_cast<std::uint16_t>(windowHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    visual->visual_id,
-                    XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
-                    values);
+  xcb_connection_t* c = raw.c;
+  const xcb_window_t window = raw.window;
+  const std::uint8_t depth = raw.depth;
   xcb_map_window(c, window);
 
   const xcb_gcontext_t gc = xcb_generate_id(c);

@@ -21,7 +21,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,25 +34,12 @@
 #include <thread>
 #include <vector>
 
+#include "raw_window.h"
 #include "text_render.h"
 
 namespace {
 
-xcb_visualtype_t* FindVisual(xcb_screen_t* screen, std::uint8_t depth) {
-  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
-    if (d.data->depth != depth) continue;
-    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-      if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return v.data;
-  }
-  return nullptr;
-}
-
-long long CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
+using namespace zentaline::bench;
 
 struct Tile {
   xcb_pixmap_t pixmap;
@@ -127,31 +113,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  int screenNumber = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-  if (xcb_connection_has_error(c)) {
-    std::fprintf(stderr, "raw_shaped: no display\n");
+  RawWindow raw;
+  if (!OpenRawWindow("raw_shaped", 0, 100, windowWidth, windowHeight, XCB_CW_BACK_PIXMAP,
+                     XCB_BACK_PIXMAP_NONE,
+                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, raw)) {
     return 1;
   }
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
-  xcb_screen_t* screen = it.data;
-  std::uint8_t depth = 32;
-  xcb_visualtype_t* visual = FindVisual(screen, depth);
-  if (visual == nullptr) {
-    depth = screen->root_depth;
-    visual = FindVisual(screen, depth);
-  }
-  const xcb_colormap_t colormap = xcb_generate_id(c);
-  xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, visual->visual_id);
-  const xcb_window_t window = xcb_generate_id(c);
-  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0,
-                                  XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, colormap};
-  xcb_create_window(c, depth, window, screen->root, 0, 100, static_cast<std::uint16_t>(windowWidth),
-                    static_cast<std::uint16_t>(windowHeight), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    visual->visual_id,
-                    XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
-                    values);
+  xcb_connection_t* c = raw.c;
+  xcb_screen_t* screen = raw.screen;
+  const xcb_window_t window = raw.window;
+  const std::uint8_t depth = raw.depth;
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                        window, 0, 0, 0, nullptr);
   // Borderless, as a caption window is (Motif hints: decorations 0).

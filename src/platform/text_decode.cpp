@@ -13,22 +13,11 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
-// CP932 bytes as UTF-8 through glibc's iconv; a byte that starts no valid character is
-// replaced by U+FFFD and decoding goes on after it.
-std::string Cp932ToUtf8(std::string_view bytes) {
-  iconv_t cd = ::iconv_open("UTF-8", "CP932");
+// Converts `bytes` with `cd`. Strictly: nothing at the first byte it cannot convert.
+// Otherwise such a byte (or a lead byte at the end) is replaced by U+FFFD and the
+// conversion goes on after it.
+std::optional<std::string> Convert(iconv_t cd, std::string_view bytes, bool strictly) {
   std::string out;
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // No CP932 converter installed: keep ASCII, replace the rest.
-    for (const char byte : bytes) {
-      if (static_cast<unsigned char>(byte) < 0x80) {
-        out += byte;
-      } else {
-        out += kReplacementUtf8;
-      }
-    }
-    return out;
-  }
   std::string chunk(4 * bytes.size() + 16, '\0');
   char* in = const_cast<char*>(bytes.data());  // iconv's interface is not const-correct
   std::size_t inLeft = bytes.size();
@@ -38,30 +27,34 @@ std::string Cp932ToUtf8(std::string_view bytes) {
     const std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(chunk.data(), chunk.size() - outLeft);
     if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // EILSEQ or EINVAL (a lead byte at the end): skip one byte.
+      if (strictly) return std::nullopt;
       out += kReplacementUtf8;
       ++in;
       --inLeft;
       ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  ::iconv_close(cd);
   return out;
 }
 
-// Converts all of `bytes` with `cd`; nothing at the first byte it cannot convert.
-std::optional<std::string> ConvertStrictly(iconv_t cd, std::string_view bytes) {
-  std::string out;
-  std::string chunk(4 * bytes.size() + 16, '\0');
-  char* in = const_cast<char*>(bytes.data());  // iconv's interface is not const-correct
-  std::size_t inLeft = bytes.size();
-  while (inLeft > 0) {
-    char* outPtr = chunk.data();
-    std::size_t outLeft = chunk.size();
-    const std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    out.append(chunk.data(), chunk.size() - outLeft);
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+// CP932 bytes as UTF-8 through glibc's iconv, bytes that start no valid character
+// replaced by U+FFFD.
+std::string Cp932ToUtf8(std::string_view bytes) {
+  iconv_t cd = ::iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // No CP932 converter installed: keep ASCII, replace the rest.
+    std::string out;
+    for (const char byte : bytes) {
+      if (static_cast<unsigned char>(byte) < 0x80) {
+        out += byte;
+      } else {
+        out += kReplacementUtf8;
+      }
+    }
+    return out;
   }
+  std::string out = *Convert(cd, bytes, false);
+  ::iconv_close(cd);
   return out;
 }
 
@@ -69,7 +62,7 @@ std::optional<std::string> ConvertStrictly(const char* to, const char* from,
                                            std::string_view bytes) {
   iconv_t cd = ::iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::optional<std::string> out = ConvertStrictly(cd, bytes);
+  std::optional<std::string> out = Convert(cd, bytes, true);
   ::iconv_close(cd);
   return out;
 }
