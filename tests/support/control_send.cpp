@@ -6,29 +6,16 @@
 // sent as -1). The codes are sent in order; the tool returns once the server has them.
 #include "control_message_x11.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "control_codes_arg.h"
+
 int main(int argc, char** argv) {
   std::vector<std::int32_t> codes;
-  for (int i = 1; i < argc; ++i) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(argv[i], &end, 10);
-    if (end == argv[i] || *end != '\0' || errno == ERANGE || value < INT32_MIN ||
-        value > static_cast<long long>(UINT32_MAX)) {
-      std::fprintf(stderr, "control_send: '%s' is not a 32-bit code\n", argv[i]);
-      return 2;
-    }
-    codes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-  }
-  if (codes.empty()) {
-    std::fprintf(stderr, "usage: control_send CODE [CODE...]\n");
-    return 2;
-  }
+  if (!zentaline::test::ParseControlCodes(argc, argv, codes)) return 2;
 
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen);

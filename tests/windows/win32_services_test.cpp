@@ -4,38 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "test_support.h"
+
 namespace {
-
-// A temporary directory of its own for each test, removed with what is in it.
-class TempDir {
- public:
-  TempDir() {
-    wchar_t base[MAX_PATH];
-    const DWORD length = GetTempPathW(MAX_PATH, base);
-    EXPECT_GT(length, 0u);
-    m_path = std::wstring(base) + L"zentaline-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(GetTickCount64());
-    EXPECT_TRUE(CreateDirectoryW(m_path.c_str(), nullptr)) << GetLastError();
-  }
-  ~TempDir() {
-    WIN32_FIND_DATAW entry;
-    const HANDLE find = FindFirstFileW((m_path + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        DeleteFileW((m_path + L"\\" + entry.cFileName).c_str());  // "." and ".." fail, on purpose
-      } while (FindNextFileW(find, &entry));
-      FindClose(find);
-    }
-    RemoveDirectoryW(m_path.c_str());
-  }
-  const std::wstring& path() const { return m_path; }
-
- private:
-  std::wstring m_path;
-};
 
 std::string Narrow(const std::wstring& text, UINT codePage = CP_ACP) {
   std::string bytes(
@@ -148,8 +123,9 @@ TEST(child_process, missing_program_fails_to_start) {
 }
 
 TEST(profile, system_reader_reads_a_file) {
-  TempDir dir;
-  const std::wstring path = dir.path() + L"\\zentaline.ini";
+  const zentaline::test::TempDir dir;
+  const std::wstring path =
+      std::filesystem::path(dir.File("zentaline.ini")).make_preferred().wstring();
   const char text[] = "[Main]\r\nwindows = 3\r\nquoted=\"a b\"\r\n[日本語]\r\nname=文字\r\n";
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
