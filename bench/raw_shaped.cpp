@@ -8,11 +8,11 @@
 // with key pixels alpha 0, and works out the X Shape region of its non-key pixels once.
 // Then a pacing thread wakes the main thread through an eventfd every INTERVAL_MS, and
 // each wake-up moves the image one pixel left. At most once per 16 ms (one display refresh)
-// the newest position is sent: one ShapeOffset of the region the server holds (set anew
-// around the window only when the image has moved by the window's width) and one copy
-// from each pixmap the window shows, in one flush. The window manager's frame
-// gets the same shape requests, so that its own pixels never show. Prints
-// "ticks N cpu_ms M image W H" (its own CPU time).
+// the newest position is sent, in one flush: the outermost window (the window manager's
+// frame, or the window) emptied, one ShapeOffset of the region the server holds on an
+// unmapped child window (set anew around the window only when the image has moved by the
+// window's width), that region set on the window and the frame, and one copy from each
+// pixmap the window shows. Prints "ticks N cpu_ms M image W H" (its own CPU time).
 #include <QGuiApplication>
 #include <QImage>
 
@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
   }
 
   RawWindow raw;
+  const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  const std::uint32_t quietEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   if (!OpenRawWindow("raw_shaped", 0, 100, windowWidth, windowHeight, XCB_CW_BACK_PIXMAP,
-                     XCB_BACK_PIXMAP_NONE,
-                     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY, raw)) {
+                     XCB_BACK_PIXMAP_NONE, events, raw)) {
     return 1;
   }
   xcb_connection_t* c = raw.c;
@@ -177,12 +178,22 @@ int main(int argc, char** argv) {
     std::free(tree);
   }
 
+  // The region lives on an unmapped child window, where moving it costs the server no clip
+  // work; each frame copies it onto the window (and frame) that show it.
+  const xcb_window_t holder = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, holder, window, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const xcb_window_t outer = frame != 0 ? frame : window;
+
   int x = windowWidth;
   int setAt = 0, shapeAt = 0;
   bool shapeSet = false;
   std::vector<xcb_rectangle_t> rects;
   auto setShape = [&] {
-    rects.clear();
+    // First a rectangle far above the window: the server tests a shaped window against its
+    // parent's clip one rectangle at a time until the answer is mixed, and one outside
+    // makes it mixed at once.
+    rects.assign(1, {0, -32000, 1, 1});
     const int left = -windowWidth - x, right = 2 * windowWidth - x;
     for (const Rect& r : mask) {
       const int from = std::max(r.x, left), to = std::min(r.x + r.width, right);
@@ -191,11 +202,7 @@ int main(int argc, char** argv) {
                          static_cast<std::uint16_t>(to - from), static_cast<std::uint16_t>(r.height)});
     }
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                         window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
-    if (frame != 0)
-      xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                           frame, static_cast<std::int16_t>(frameX), static_cast<std::int16_t>(frameY),
-                           static_cast<std::uint32_t>(rects.size()), rects.data());
+                         holder, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
     setAt = shapeAt = x;
     shapeSet = true;
   };
@@ -209,14 +216,24 @@ int main(int argc, char** argv) {
       return;
     }
     lastFrame = now;
+    // Emptied first, the outermost window gives back what it covered while its parent's
+    // clip is one rectangle; the server paints that back per rectangle of the clip.
+    // Exposes of the outline, which the copy fills anyway, are not asked for meanwhile.
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &quietEvents);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                         outer, 0, 0, 0, nullptr);
     if (!shapeSet || setAt - x >= windowWidth || x > setAt) {
       setShape();
     } else if (x != shapeAt) {
-      const auto dx = static_cast<std::int16_t>(x - shapeAt);
-      xcb_shape_offset(c, XCB_SHAPE_SK_BOUNDING, window, dx, 0);
-      if (frame != 0) xcb_shape_offset(c, XCB_SHAPE_SK_BOUNDING, frame, dx, 0);
+      xcb_shape_offset(c, XCB_SHAPE_SK_BOUNDING, holder, static_cast<std::int16_t>(x - shapeAt), 0);
       shapeAt = x;
     }
+    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, window, 0,
+                      0, holder);
+    if (frame != 0)
+      xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame,
+                        static_cast<std::int16_t>(frameX), static_cast<std::int16_t>(frameY), holder);
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &events);
     for (const Tile& tile : tiles) {
       const int left = std::max(0, x + tile.x);
       const int right = std::min(windowWidth, x + tile.x + tile.width);

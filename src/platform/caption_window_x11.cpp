@@ -114,6 +114,7 @@ CaptionWindowX11::~CaptionWindowX11() {
   if (QCoreApplication::instance() != nullptr)
     QCoreApplication::instance()->removeNativeEventFilter(this);
   FreeTiles();
+  if (m_shapeHolder != 0) xcb_destroy_window(m_connection, m_shapeHolder);
   xcb_free_gc(m_connection, m_gc);
   xcb_flush(m_connection);
 }
@@ -421,24 +422,60 @@ void CaptionWindowX11::ShapedFrame() {
 
 void CaptionWindowX11::UpdateShape(int x, int y) {
   const QPoint at(x, y);
+  bool moveHeld = false;
   if (m_shapeValid) {
-    // The span the server's region was cut to, moved along with the image since.
+    // The span the held region was cut to, moved along with the image since.
     const QPoint moved = at - m_shapeSetAt;
     const long long left = static_cast<long long>(m_shapeSpan.x()) + moved.x();
     const long long top = static_cast<long long>(m_shapeSpan.y()) + moved.y();
-    if (left <= 0 && top <= 0 && left + m_shapeSpan.width() >= m_windowWidth &&
-        top + m_shapeSpan.height() >= m_windowHeight) {
-      if (at != m_shapeAt) {
-        const auto dx = static_cast<std::int16_t>(x - m_shapeAt.x());
-        const auto dy = static_cast<std::int16_t>(y - m_shapeAt.y());
-        xcb_shape_offset(m_connection, XCB_SHAPE_SK_BOUNDING, m_window, dx, dy);
-        if (m_frame != 0) xcb_shape_offset(m_connection, XCB_SHAPE_SK_BOUNDING, m_frame, dx, dy);
-        m_shapeAt = at;
-      }
-      return;
-    }
+    moveHeld = left <= 0 && top <= 0 && left + m_shapeSpan.width() >= m_windowWidth &&
+               top + m_shapeSpan.height() >= m_windowHeight;
   }
-  SetShape(x, y);
+  if (moveHeld && at == m_shapeAt) return;
+  if (!moveHeld) {
+    FindFrame();
+    ReadEventMask();
+  }
+  // The shape requests below expose the whole outline each time; no tick needs those
+  // exposes, as the copy follows in the same batch. Other exposes still come.
+  const bool quiet = (m_eventMask & XCB_EVENT_MASK_EXPOSURE) != 0;
+  if (quiet) SetEventMask(m_eventMask & ~std::uint32_t{XCB_EVENT_MASK_EXPOSURE});
+  // The outermost window gives back all it covered before it takes its new shape. While it
+  // is empty the clip of what lies beneath is one rectangle, and the server repaints what
+  // was uncovered rectangle by rectangle of that clip; uncovered under the new shape, every
+  // one of them would be tried against every rectangle of the text's outline.
+  xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                       XCB_CLIP_ORDERING_YX_BANDED, m_frame != 0 ? m_frame : m_window, 0, 0, 0,
+                       nullptr);
+  if (!moveHeld) {
+    SetShape(x, y);
+  } else if (at != m_shapeAt) {
+    xcb_shape_offset(m_connection, XCB_SHAPE_SK_BOUNDING, m_shapeHolder,
+                     static_cast<std::int16_t>(x - m_shapeAt.x()),
+                     static_cast<std::int16_t>(y - m_shapeAt.y()));
+    m_shapeAt = at;
+  }
+  // The window first, inside its still empty frame, then the frame, so that no pixel of
+  // the frame's own shows.
+  xcb_shape_combine(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING,
+                    m_window, 0, 0, m_shapeHolder);
+  if (m_frame != 0)
+    xcb_shape_combine(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                      XCB_SHAPE_SK_BOUNDING, m_frame, static_cast<std::int16_t>(m_frameOffset.x()),
+                      static_cast<std::int16_t>(m_frameOffset.y()), m_shapeHolder);
+  if (quiet) SetEventMask(m_eventMask);
+}
+
+void CaptionWindowX11::ReadEventMask() {
+  if (auto* attributes = xcb_get_window_attributes_reply(
+          m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr)) {
+    m_eventMask = attributes->your_event_mask;
+    std::free(attributes);
+  }
+}
+
+void CaptionWindowX11::SetEventMask(std::uint32_t mask) {
+  xcb_change_window_attributes(m_connection, m_window, XCB_CW_EVENT_MASK, &mask);
 }
 
 void CaptionWindowX11::FindFrame() {
@@ -458,7 +495,7 @@ void CaptionWindowX11::FindFrame() {
   }
 }
 
-void CaptionWindowX11::SendShape(xcb_window_t target, int offsetX, int offsetY) {
+void CaptionWindowX11::SendShape(xcb_window_t target) {
   // In pieces that fit a request: the first sets, the others add.
   constexpr std::size_t kHeader = 16;
   const std::size_t perRequest =
@@ -468,8 +505,7 @@ void CaptionWindowX11::SendShape(xcb_window_t target, int offsetX, int offsetY) 
   do {
     const std::size_t count = std::min(perRequest, m_rects.size() - sent);
     xcb_shape_rectangles(m_connection, sent == 0 ? XCB_SHAPE_SO_SET : XCB_SHAPE_SO_UNION,
-                         XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, target,
-                         static_cast<std::int16_t>(offsetX), static_cast<std::int16_t>(offsetY),
+                         XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED, target, 0, 0,
                          static_cast<std::uint32_t>(count), m_rects.data() + sent);
     sent += count;
   } while (sent < m_rects.size());
@@ -484,15 +520,22 @@ void CaptionWindowX11::SetShape(int x, int y) {
   const int marginY = margin(m_windowHeight);
   const QRect span(-marginX, -marginY, m_windowWidth + 2 * marginX, m_windowHeight + 2 * marginY);
 
-  // The mask in image coordinates, the span moved into them.
-  m_rects.clear();
+  // First a rectangle far outside the window, where no move by up to a margin brings it in.
+  // Working out whether a shaped window can be seen, the server tries its rectangles one by
+  // one against its parent's clip until the answer is mixed; one outside makes it mixed at
+  // once. Then the mask in image coordinates, the span moved into them.
+  m_rects.assign(1, {kMinCoordinate / 2, kMinCoordinate / 2, 1, 1});
   for (const ShapeMask::Rect& r : m_mask.Cut(span.translated(-x, -y))) {
     m_rects.push_back({static_cast<std::int16_t>(r.x + x), static_cast<std::int16_t>(r.y + y),
                        static_cast<std::uint16_t>(r.width), static_cast<std::uint16_t>(r.height)});
   }
-  FindFrame();
-  SendShape(m_window, 0, 0);
-  if (m_frame != 0) SendShape(m_frame, m_frameOffset.x(), m_frameOffset.y());
+  if (m_shapeHolder == 0) {
+    // Never mapped: moving its region costs the server no clip work.
+    m_shapeHolder = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_shapeHolder, m_window, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  }
+  SendShape(m_shapeHolder);
   m_shapeValid = true;
   m_shapeSetAt = m_shapeAt = QPoint(x, y);
   m_shapeSpan = span;

@@ -28,9 +28,11 @@ inline constexpr int kMaxCoordinate = 32767;
 // Colour-key transparency uses the window's alpha channel when a compositor runs and the
 // window has a 32-bit visual; otherwise an X Shape bounding region of the pixels that are
 // not the key colour. That region is worked out once per image, from the image itself,
-// and kept client-side as bands of runs; the server holds the part of it around the
-// window, and each frame moves it with the image by one offset request sent with the copy
-// (a frame shows the newest tick, at most once per display refresh).
+// and kept client-side as bands of runs. The server holds the part of it around the window
+// on a hidden window of ours; each frame empties the shape of the outermost window (ours or
+// the window manager's frame), moves the held region with the image by one offset request
+// and sets it on the window and the frame, in the same batch as the copy (a frame shows the
+// newest tick, at most once per display refresh).
 class CaptionWindowX11 : public QAbstractNativeEventFilter {
  public:
   explicit CaptionWindowX11(xcb_window_t window);
@@ -119,14 +121,18 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void CopyImage(xcb_drawable_t target, int x, int y, const QRect& area);
 
   // Shaped mode: the bounding region for the image at (x, y), by an offset of the one the
-  // server holds when that still covers the window, else set anew around the window.
+  // server holds when that still covers the window, else set anew around the window; then
+  // set on the window and its frame.
   void UpdateShape(int x, int y);
   // Shaped mode: the shape and the copy for the newest position, in one batch.
   void ShapedFrame();
   void SetShape(int x, int y);
   // The window manager's frame around the window, if any, and where the window lies in it.
   void FindFrame();
-  void SendShape(xcb_window_t target, int offsetX, int offsetY);
+  // The events this connection selects on the window (Qt chose them), and changing them.
+  void ReadEventMask();
+  void SetEventMask(std::uint32_t mask);
+  void SendShape(xcb_window_t target);
   void PutImageRows(xcb_drawable_t target, int top, int width, int height, int stride,
                     const std::uint8_t* data);
 
@@ -149,8 +155,11 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   int m_windowHeight = 0;
   ShapeMask m_mask;  // transparent: the pixels of the image that are not the key colour
 
-  // The region the server holds: the mask with the image at m_shapeSetAt, cut to
-  // m_shapeSpan (window coordinates), then offset so that the image stands at m_shapeAt.
+  // The region the server holds on m_shapeHolder (an unmapped child of the window): the
+  // mask with the image at m_shapeSetAt, cut to m_shapeSpan (window coordinates), then
+  // offset so that the image stands at m_shapeAt.
+  xcb_window_t m_shapeHolder = 0;
+  std::uint32_t m_eventMask = 0;
   bool m_shapeValid = false;
   QPoint m_shapeSetAt;
   QPoint m_shapeAt;
