@@ -1,7 +1,7 @@
 // raw_shaped: the least a transparent caption window's tick can cost without a compositor,
 // for comparison with draw.
 //
-//   raw_shaped WINDOW_WIDTH WINDOW_HEIGHT INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE
+//   raw_shaped WINDOW_WIDTH WINDOW_HEIGHT INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE [frame-only]
 //
 // Renders the first line of TEXT_FILE as the caption window does (black on a white key,
 // no antialiasing), uploads it into server-side pixmaps of at most 32,767 pixels a side
@@ -13,6 +13,11 @@
 // unmapped child window (set anew around the window only when the image has moved by the
 // window's width), that region set on the window and the frame, and one copy from each
 // pixmap the window shows. Prints "ticks N cpu_ms M image W H" (its own CPU time).
+//
+// "frame-only" leaves the window itself unshaped and shapes only the window manager's
+// frame, so that the manager has no shape change to copy; cheaper, but a caption window
+// cannot work so: the manager copies the window's shape onto its frame whenever it resizes
+// it, and the whole window would show until the next frame.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -54,8 +59,9 @@ struct Rect {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fprintf(stderr, "usage: raw_shaped WW WH INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE\n");
+  const bool frameOnly = argc == 9 && std::string(argv[8]) == "frame-only";
+  if (argc != 8 && !frameOnly) {
+    std::fprintf(stderr, "usage: raw_shaped WW WH INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE [frame-only]\n");
     return 2;
   }
   const int windowWidth = std::atoi(argv[1]);
@@ -184,6 +190,11 @@ int main(int argc, char** argv) {
   xcb_create_window(c, XCB_COPY_FROM_PARENT, holder, window, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
   const xcb_window_t outer = frame != 0 ? frame : window;
+  if (frame != 0 && frameOnly) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                         frame, 0, 0, 0, nullptr);
+  }
 
   int x = windowWidth;
   int setAt = 0, shapeAt = 0;
@@ -228,8 +239,9 @@ int main(int argc, char** argv) {
       xcb_shape_offset(c, XCB_SHAPE_SK_BOUNDING, holder, static_cast<std::int16_t>(x - shapeAt), 0);
       shapeAt = x;
     }
-    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, window, 0,
-                      0, holder);
+    if (frame == 0 || !frameOnly)
+      xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, window,
+                        0, 0, holder);
     if (frame != 0)
       xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, frame,
                         static_cast<std::int16_t>(frameX), static_cast<std::int16_t>(frameY), holder);
