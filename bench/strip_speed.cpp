@@ -6,7 +6,8 @@
 // Grabs the strip from the root window every 100 ms for SECONDS. Each grab becomes a
 // profile of dark pixels per column; the shift between two grabs in a row is the one that
 // lines their profiles up best (0 to 400 pixels). Prints "speed P" in pixels per second,
-// the median over all pairs, so that a line change or a late grab does not count.
+// the mean of the middle half of all pairs, so that a line change or a late grab does not
+// count; a median would be one pair's whole-pixel shift, up to a pixel per grab too low.
 //
 // With --filled it only waits, up to SECONDS, until text shows at both ends of the strip
 // (a line that comes in from the right edge has crossed it), grabbing every 100 ms; it
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -119,7 +121,11 @@ int main(int argc, char** argv) {
     beforeAt = afterAt;
   }
   std::sort(speeds.begin(), speeds.end());
-  std::printf("speed %.1f\n", speeds.empty() ? 0.0 : speeds[speeds.size() / 2]);
+  const std::size_t quarter = speeds.size() / 4;
+  const auto first = speeds.begin() + static_cast<std::ptrdiff_t>(quarter);
+  const auto last = speeds.end() - static_cast<std::ptrdiff_t>(quarter);
+  const double speed = first < last ? std::accumulate(first, last, 0.0) / double(last - first) : 0.0;
+  std::printf("speed %.1f\n", speed);
   xcb_disconnect(c);
   return 0;
 }
