@@ -1,11 +1,17 @@
 // strip_speed: how fast text moves left across a strip of the screen, as the screen shows it.
 //
 //   strip_speed X Y WIDTH HEIGHT SECONDS
+//   strip_speed --filled X Y WIDTH HEIGHT SECONDS
 //
 // Grabs the strip from the root window every 100 ms for SECONDS. Each grab becomes a
 // profile of dark pixels per column; the shift between two grabs in a row is the one that
 // lines their profiles up best (0 to 400 pixels). Prints "speed P" in pixels per second,
-// the median over all pairs, so that a line change or a late grab does not count.
+// the mean of the middle half of all pairs, so that a line change or a late grab does not
+// count; a median would be one pair's whole-pixel shift, up to a pixel per grab too low.
+//
+// With --filled it only waits, up to SECONDS, until text shows at both ends of the strip
+// (a line that comes in from the right edge has crossed it), grabbing every 100 ms; it
+// exits 0 then and 1 when the time ran out.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -13,6 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,16 +64,26 @@ int Shift(const std::vector<int>& before, const std::vector<int>& after) {
   return best;
 }
 
+// Whether some column among the first and some among the last `edge` columns has a dark pixel.
+bool Filled(const std::vector<int>& columns, int edge) {
+  const auto first = columns.begin();
+  const auto last = columns.end();
+  const auto dark = [](int count) { return count > 0; };
+  return std::any_of(first, first + edge, dark) && std::any_of(last - edge, last, dark);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: strip_speed X Y WIDTH HEIGHT SECONDS\n");
+  const bool waitFilled = argc == 7 && std::string_view(argv[1]) == "--filled";
+  if (argc != 6 && !waitFilled) {
+    std::fprintf(stderr, "usage: strip_speed [--filled] X Y WIDTH HEIGHT SECONDS\n");
     return 2;
   }
-  const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
-  const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
-  const int seconds = std::atoi(argv[5]);
+  char** args = argv + (waitFilled ? 2 : 1);
+  const int x = std::atoi(args[0]), y = std::atoi(args[1]);
+  const int width = std::atoi(args[2]), height = std::atoi(args[3]);
+  const int seconds = std::atoi(args[4]);
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c) || width <= 0 || height <= 0) {
@@ -77,6 +95,18 @@ int main(int argc, char** argv) {
   const xcb_window_t root = it.data->root;
 
   using Clock = std::chrono::steady_clock;
+  if (waitFilled) {
+    // Text at both ends: the 64 columns at each end hold at least one glyph's stroke.
+    const int edge = std::min(64, width);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+    bool filled = Filled(Profile(c, root, x, y, width, height), edge);
+    while (!filled && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      filled = Filled(Profile(c, root, x, y, width, height), edge);
+    }
+    xcb_disconnect(c);
+    return filled ? 0 : 1;
+  }
   std::vector<double> speeds;
   std::vector<int> before = Profile(c, root, x, y, width, height);
   Clock::time_point beforeAt = Clock::now();
@@ -91,7 +121,11 @@ int main(int argc, char** argv) {
     beforeAt = afterAt;
   }
   std::sort(speeds.begin(), speeds.end());
-  std::printf("speed %.1f\n", speeds.empty() ? 0.0 : speeds[speeds.size() / 2]);
+  const std::size_t quarter = speeds.size() / 4;
+  const auto first = speeds.begin() + static_cast<std::ptrdiff_t>(quarter);
+  const auto last = speeds.end() - static_cast<std::ptrdiff_t>(quarter);
+  const double speed = first < last ? std::accumulate(first, last, 0.0) / double(last - first) : 0.0;
+  std::printf("speed %.1f\n", speed);
   xcb_disconnect(c);
   return 0;
 }
