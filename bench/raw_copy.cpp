@@ -1,6 +1,6 @@
 // raw_copy: the least a caption window's tick can cost, for comparison with draw.
 //
-//   raw_copy WINDOW_WIDTH WINDOW_HEIGHT IMAGE_WIDTH IMAGE_HEIGHT INTERVAL_MS SECONDS [paced]
+//   raw_copy WINDOW_WIDTH WINDOW_HEIGHT IMAGE_WIDTH IMAGE_HEIGHT INTERVAL_MS SECONDS [paced] [full]
 //
 // Opens a window of the given size with the visual draw uses (32 bits when the screen has
 // one), uploads an image of the given size into a server-side pixmap, and then, every
@@ -11,6 +11,9 @@
 // a pacing thread wakes the main thread through an eventfd after every sleep, and the main
 // thread, waiting in poll() on that and on the X connection, makes one copy per wake-up.
 // Comparing the two shows what the hand-over between two threads costs by itself.
+//
+// The image comes in from the right edge, as a caption window's line does; with "full"
+// it starts at the left edge, so that it fills the window from the first tick on.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -23,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <string_view>
 #include <vector>
 
 #include "raw_window.h"
@@ -31,11 +33,12 @@
 using namespace zentaline::bench;
 
 int main(int argc, char** argv) {
-  const bool paced = argc == 8 && std::string_view(argv[7]) == "paced";
-  if (argc != 7 && !paced) {
-    std::fprintf(stderr, "usage: raw_copy WW WH IW IH INTERVAL_MS SECONDS [paced]\n");
+  std::set<std::string> words;
+  if (argc < 7 || !OptionWords(argc, argv, 6, {"paced", "full"}, words)) {
+    std::fprintf(stderr, "usage: raw_copy WW WH IW IH INTERVAL_MS SECONDS [paced] [full]\n");
     return 2;
   }
+  const bool paced = words.count("paced") != 0;
   const int windowWidth = std::atoi(argv[1]);
   const int windowHeight = std::atoi(argv[2]);
   const int imageWidth = std::atoi(argv[3]);
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
     if (exposed) break;
   }
 
-  int x = windowWidth;
+  int x = words.count("full") != 0 ? 0 : windowWidth;
   long long ticks = 0;
   auto tick = [&] {
     const int left = std::max(0, x);

@@ -1,7 +1,8 @@
 // raw_shaped: the least a transparent caption window's tick can cost without a compositor,
 // for comparison with draw.
 //
-//   raw_shaped WINDOW_WIDTH WINDOW_HEIGHT INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE [frame-only]
+//   raw_shaped WINDOW_WIDTH WINDOW_HEIGHT INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE
+//              [frame-only] [full]
 //
 // Renders the first line of TEXT_FILE as the caption window does (black on a white key,
 // no antialiasing), uploads it into server-side pixmaps of at most 32,767 pixels a side
@@ -18,6 +19,9 @@
 // frame, so that the manager has no shape change to copy; cheaper, but a caption window
 // cannot work so: the manager copies the window's shape onto its frame whenever it resizes
 // it, and the whole window would show until the next frame.
+//
+// The line comes in from the right edge, as a caption window's does; with "full" it starts
+// at the left edge, so that it fills the window from the first tick on.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -59,11 +63,14 @@ struct Rect {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool frameOnly = argc == 9 && std::string(argv[8]) == "frame-only";
-  if (argc != 8 && !frameOnly) {
-    std::fprintf(stderr, "usage: raw_shaped WW WH INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE [frame-only]\n");
+  std::set<std::string> words;
+  if (argc < 8 || !OptionWords(argc, argv, 7, {"frame-only", "full"}, words)) {
+    std::fprintf(stderr,
+                 "usage: raw_shaped WW WH INTERVAL_MS SECONDS TEXT_FILE FONT_NAME FONT_SIZE "
+                 "[frame-only] [full]\n");
     return 2;
   }
+  const bool frameOnly = words.count("frame-only") != 0;
   const int windowWidth = std::atoi(argv[1]);
   const int windowHeight = std::atoi(argv[2]);
   const int interval = std::atoi(argv[3]);
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
                          frame, 0, 0, 0, nullptr);
   }
 
-  int x = windowWidth;
+  int x = words.count("full") != 0 ? 0 : windowWidth;
   int setAt = 0, shapeAt = 0;
   bool shapeSet = false;
   std::vector<xcb_rectangle_t> rects;

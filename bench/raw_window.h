@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <set>
+#include <string>
 
 namespace zentaline::bench {
 
@@ -58,6 +61,19 @@ inline bool OpenRawWindow(const char* program, int x, int y, int width, int heig
                     static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     visual->visual_id,
                     backMask | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+  return true;
+}
+
+// The words after the first `fixed` arguments, each one of `allowed`; false when another
+// word is there.
+inline bool OptionWords(int argc, char** argv, int fixed,
+                        std::initializer_list<const char*> allowed, std::set<std::string>& out) {
+  for (int i = fixed + 1; i < argc; ++i) {
+    bool known = false;
+    for (const char* word : allowed) known = known || std::string(word) == argv[i];
+    if (!known) return false;
+    out.insert(argv[i]);
+  }
   return true;
 }
 
