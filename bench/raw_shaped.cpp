@@ -197,11 +197,8 @@ int main(int argc, char** argv) {
   xcb_create_window(c, XCB_COPY_FROM_PARENT, holder, window, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
   const xcb_window_t outer = frame != 0 ? frame : window;
-  if (frame != 0 && frameOnly) {
+  if (frame != 0 && frameOnly)
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                         frame, 0, 0, 0, nullptr);
-  }
 
   int x = words.count("full") != 0 ? 0 : windowWidth;
   int setAt = 0, shapeAt = 0;
