@@ -69,7 +69,9 @@ check "the package installs" apt_get install --no-install-recommends "$deb"
 doc=/usr/share/doc/zentaline
 # The licence text of the copyright file's last paragraph, as LICENSE has it.
 copyright_licence() { sed -n '/^ Permission/,$p' "$doc/copyright" | sed 's/^ //; s/^\.$//'; }
-licence_as_in_repo() { diff <(copyright_licence) <(sed -n '/^Permission/,$p' "$repo/LICENSE") >&2; }
+licence_as_in_repo() {
+  [ -n "$(copyright_licence)" ] && diff <(copyright_licence) <(sed -n '/^Permission/,$p' "$repo/LICENSE") >&2
+}
 check "the copyright file carries the licence of LICENSE" licence_as_in_repo
 zcat "$doc/changelog.gz" >"$work/changelog" 2>/dev/null
 check "the changelog's newest entry is for the package's version $version" \
