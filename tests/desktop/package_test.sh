@@ -76,6 +76,13 @@ check "the copyright file carries the licence of LICENSE" licence_as_in_repo
 zcat "$doc/changelog.gz" >"$work/changelog" 2>/dev/null
 check "the changelog's newest entry is for the package's version $version" \
   test "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)" = "$version"
+large_icons() {
+  local size
+  for size in 128 256; do
+    file "/usr/share/icons/hicolor/${size}x$size/apps/zentaline.png" | grep -qF "PNG image data, $size x $size," || return 1
+  done
+}
+check "the menu entry's icon comes at 128 and 256 pixels too" large_icons
 metainfo=/usr/share/metainfo/invalid.zentaline.Zentaline.metainfo.xml
 # --strict fails on hints too, but one: the component's ID is in the project's own domain,
 # zentaline.invalid (that of its maintainers' address), a top-level domain reserved for
