@@ -50,10 +50,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Debian's checks of a binary package: no error and no warning (tags of lower severity
-# are shown but pass).
+# Debian's checks of a binary package: no error and no warning; no tag is suppressed.
+# Informational tags are shown and pass.
 lintian_log=$work/lintian.log
-lintian --fail-on none --no-tag-display-limit "$deb" >"$lintian_log" 2>"$work/lintian.err"
+lintian --fail-on none --display-info --no-tag-display-limit "$deb" >"$lintian_log" 2>"$work/lintian.err"
 status=$?
 check "lintian runs and reports no error and no warning" \
   test "$status" = 0 -a -z "$(grep -E '^[EW]: ' "$lintian_log")"
