@@ -338,7 +338,9 @@ Fd TakeWriterLock(int dirFd, const std::string& base, WriterLockWait& wait) {
   if (fileExists && (st.st_uid == me || me == 0)) {
     if (st.st_uid != file.st_uid || st.st_gid != file.st_gid) {
       const uid_t owner = me == 0 ? file.st_uid : static_cast<uid_t>(-1);
-      (void)::fchown(lock.Get(), owner, file.st_gid);
+      // Bound to a name: glibc's fortified fchown must have its result used, and a cast
+      // to void does not count.
+      [[maybe_unused]] const int ignored = ::fchown(lock.Get(), owner, file.st_gid);
     }
   }
   if ((st.st_uid == me || me == 0) && (st.st_mode & 07777) != lockMode) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it: scripts/package builds it, it is installed on this
-# machine, `zentaline` starts as an unprivileged user (uid 65534, a temporary home) on the
-# virtual desktop, shows the installed default window, and a window moved there is saved in
-# that user's ~/.config/zentaline/zentaline.ini. The package is removed again at the end.
+# The Debian package as a user meets it: scripts/package builds it, lintian finds nothing
+# to warn of in it, it is installed on this machine with its licence, changelog and a valid
+# AppStream file, `zentaline` starts as an unprivileged user (uid 65534, a temporary home)
+# on the virtual desktop, shows the installed default window, and a window moved there is
+# saved in that user's ~/.config/zentaline/zentaline.ini. The package is removed again at
+# the end.
 #
 #   scripts/desktop --run tests/desktop/package_test.sh
 #
@@ -48,8 +50,47 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Debian's checks of a binary package: no error and no warning; no tag is suppressed.
+# Informational tags are shown and pass.
+lintian_log=$work/lintian.log
+lintian --fail-on none --display-info --no-tag-display-limit "$deb" >"$lintian_log" 2>"$work/lintian.err"
+status=$?
+check "lintian runs and reports no error and no warning" \
+  test "$status" = 0 -a -z "$(grep -E '^[EW]: ' "$lintian_log")"
+[ "$status" = 0 ] || cat "$work/lintian.err"
+grep -E '^[EWI]: ' "$lintian_log" | sed 's/^/      /'
+keeps_symbols() { readelf -S "$(dirname "$deb")/bin/controller" | grep -q '\.symtab'; }
+check "the build's own programs keep their symbols; only the package's are stripped" keeps_symbols
+version=$(dpkg-deb -f "$deb" Version)
+
 apt_get() { apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; return 1; }; }
 check "the package installs" apt_get install --no-install-recommends "$deb"
+
+doc=/usr/share/doc/zentaline
+# The licence text of the copyright file's last paragraph, as LICENSE has it.
+copyright_licence() { sed -n '/^ Permission/,$p' "$doc/copyright" | sed 's/^ //; s/^\.$//'; }
+licence_as_in_repo() {
+  [ -n "$(copyright_licence)" ] && diff <(copyright_licence) <(sed -n '/^Permission/,$p' "$repo/LICENSE") >&2
+}
+check "the copyright file carries the licence of LICENSE" licence_as_in_repo
+zcat "$doc/changelog.gz" >"$work/changelog" 2>/dev/null
+check "the changelog's newest entry is for the package's version $version" \
+  test "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)" = "$version"
+large_icons() {
+  local size
+  for size in 128 256; do
+    file "/usr/share/icons/hicolor/${size}x$size/apps/zentaline.png" | grep -qF "PNG image data, $size x $size," || return 1
+  done
+}
+check "the menu entry's icon comes at 128 and 256 pixels too" large_icons
+metainfo=/usr/share/metainfo/invalid.zentaline.Zentaline.metainfo.xml
+# --strict fails on hints too, but one: the component's ID is in the project's own domain,
+# zentaline.invalid (that of its maintainers' address), a top-level domain reserved for
+# names that resolve nowhere, so the validator cannot tell it is reverse-DNS.
+check "appstreamcli finds the AppStream file valid" \
+  appstreamcli validate --no-net --strict --override=cid-maybe-not-rdns=pedantic "$metainfo"
+check "the AppStream file's newest release is $version" \
+  test -n "$(grep -m1 '<release ' "$metainfo" | grep -F "version=\"$version\"")"
 
 home=$work/home
 mkdir -p "$home/runtime" && chmod 700 "$home" "$home/runtime" && chown -R "$uid:$uid" "$home"

@@ -31,8 +31,14 @@ fi
 unzip -q "$zip" -d "$work"
 folder=$(echo "$work"/zentaline-*-win64)
 listing=$(cd "$folder" && ls | tr '\n' ' ')
-[ "$listing" = "README.txt controller.exe draw.exe messages.txt zentaline.ini " ] ||
+[ "$listing" = "LICENSE.txt README.txt controller.exe draw.exe messages.txt zentaline.ini " ] ||
   fail "the zip holds: $listing"
+if [ "$(tr -d '\r' <"$folder/LICENSE.txt")" = "$(cat "$repo/LICENSE")" ] &&
+   [ "$(grep -c $'\r$' "$folder/LICENSE.txt")" = "$(wc -l <"$repo/LICENSE")" ]; then
+  pass "the zip carries the licence as LICENSE.txt, with Windows line ends"
+else
+  fail "LICENSE.txt is not the licence with CRLF line ends"
+fi
 wine --init || exit 2
 
 # Runs the folder's controller.exe from the folder, waits for the windows numbered in $@

@@ -41,4 +41,10 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+QIcon MenuEntryIcon() {
+  QIcon icon = ProgramIcon();
+  for (int size : {128, 256}) icon.addPixmap(DrawIcon(size));
+  return icon;
+}
+
 }  // namespace zentaline::controller

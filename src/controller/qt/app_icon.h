@@ -8,4 +8,8 @@ namespace zentaline::controller {
 // "Z". Used by the tray icon and the about box.
 QIcon ProgramIcon();
 
+// The same picture, also at 128 and 256 pixels: the menu entry's icon, which menus and
+// software centres show large.
+QIcon MenuEntryIcon();
+
 }  // namespace zentaline::controller

@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QGuiApplication application(argc, argv);
-  const QIcon icon = zentaline::controller::ProgramIcon();
-  if (ico) return WriteIco(icon, argv[2]);
+  if (ico) return WriteIco(zentaline::controller::ProgramIcon(), argv[2]);
+  const QIcon icon = zentaline::controller::MenuEntryIcon();
   for (const QSize& size : icon.availableSizes()) {
     const QString dir = QStringLiteral("%1/%2x%3/apps").arg(argv[1]).arg(size.width()).arg(size.height());
     if (!QDir().mkpath(dir) || !icon.pixmap(size).save(dir + QStringLiteral("/zentaline.png"))) {
