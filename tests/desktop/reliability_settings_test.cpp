@@ -178,7 +178,8 @@ TEST(reliability_settings, every_key_with_every_bad_value_starts_closes_and_save
 // A directory shows the missing-file message; a FIFO without a writer reads as empty at
 // once; /dev/zero and a 100 MB file end at the reader's bound (16 MiB or 100,000 lines).
 // The missing-file message names the file on a line of its own: as a block, it is as wide
-// and high as a file holding those two lines (a long name is the wider line).
+// and high as a file holding those two lines (a long name is the wider line; no line end
+// after it, as a block measures a line with its line end).
 TEST(reliability_settings, message_file_that_is_no_plain_file_starts_and_closes) {
   XDesktop x;
   TempDir dir;
@@ -197,8 +198,7 @@ TEST(reliability_settings, message_file_that_is_no_plain_file_starts_and_closes)
   const std::string longName = dir.File(std::string(100, 'n') + ".txt");
   const std::string twoLines = dir.Write(
       "two lines.txt",
-      "メッセージテキストファイルがありません。これはデフォルトメッセージです。\nファイル " + longName +
-          "\n");
+      "メッセージテキストファイルがありません。これはデフォルトメッセージです。\nファイル " + longName);
   const Case cases[] = {
       {"missing", dir.File("missing.txt"), "0"},
       {"directory", dir.File("a directory"), "0"},
