@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(color && value == static_cast<std::uint32_t>(*color), prefixed);
   } catch (const zentaline::ConvertError& e) {
     FUZZ_CHECK(!color, prefixed);
-    FUZZ_CHECK(std::string_view(e.what()) == "'" + prefixed + "' は整数ではありません", e.what());
+    FUZZ_CHECK(std::string_view(e.what()) == "'" + prefixed + "' は整数ではありません\n" +
+                                                 zentaline::SettingLocation(ini, "S", "k"),
+               e.what());
   }
   std::string asInteger = stored;
   if (asInteger.size() >= 3 && asInteger[0] == '0' && (asInteger[1] == 'x' || asInteger[1] == 'X')) {

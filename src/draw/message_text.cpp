@@ -1,5 +1,7 @@
 #include "message_text.h"
 
+#include <utility>
+
 #include "settings.h"
 
 namespace zentaline {
@@ -72,15 +74,41 @@ std::optional<std::vector<std::string>> ReadMessageFile(const std::string& path)
   return lines;
 }
 
-std::vector<std::string> LoadMessageText(const IniFile& ini, std::string_view section) {
-  const std::string filename = settings::Read(ini, section, settings::window::filename);
-  if (!filename.empty()) {
-    if (auto lines = ReadMessageFile(filename)) return std::move(*lines);
-    return {kMissingFileMessage};
-  }
-  std::string fixed = settings::Read(ini, section, settings::window::fixedtext);
-  if (fixed.empty()) fixed = kNoTextMessage;
-  return {std::move(fixed)};
+std::string MissingFileLine(std::string_view filename) {
+  return "ファイル " + std::string(filename);
 }
+
+MessageSource ReadMessageSource(const IniFile& ini, std::string_view section) {
+  MessageSource source;
+  source.filename = settings::Read(ini, section, settings::window::filename);
+  if (source.filename.empty())
+    source.fixedtext = settings::Read(ini, section, settings::window::fixedtext);
+  return source;
+}
+
+std::vector<std::string> LoadMessageText(const MessageSource& source) {
+  if (!source.filename.empty()) {
+    if (auto lines = ReadMessageFile(source.filename)) return std::move(*lines);
+    return {kMissingFileMessage, MissingFileLine(source.filename)};
+  }
+  if (source.fixedtext.empty()) return {kNoTextMessage};
+  return {source.fixedtext};
+}
+
+std::vector<std::string> LoadMessageText(const IniFile& ini, std::string_view section) {
+  return LoadMessageText(ReadMessageSource(ini, section));
+}
+
+MessageText::MessageText(const IniFile& ini, std::string section)
+    : m_ini(ini), m_section(std::move(section)) {}
+
+void MessageText::Load() {
+  m_source = ReadMessageSource(m_ini, m_section);
+  m_lines = LoadMessageText(m_source);
+}
+
+void MessageText::Clear() { m_lines.clear(); }
+
+bool MessageText::SourceChanged() const { return ReadMessageSource(m_ini, m_section) != m_source; }
 
 }  // namespace zentaline

@@ -59,8 +59,52 @@ class TextModeReader {
 // cannot be opened or is a directory.
 std::optional<std::vector<std::string>> ReadMessageFile(const std::string& path);
 
-// The lines of the window's message as the settings of `section` say. A file that opens
-// but holds no line gives an empty list.
+// The name a missing or unreadable message file is shown with, as the line after
+// kMissingFileMessage.
+std::string MissingFileLine(std::string_view filename);
+
+// Where a window's message comes from: the file named by `filename`, or, when that is
+// empty, the text of `fixedtext`. Equal sources give the same message (a file's content
+// aside).
+struct MessageSource {
+  std::string filename;
+  // Empty while a file is named: fixedtext is not shown then, so its edits change nothing.
+  std::string fixedtext;
+
+  bool operator==(const MessageSource&) const = default;
+};
+
+// The source the settings of `section` name now.
+MessageSource ReadMessageSource(const IniFile& ini, std::string_view section);
+
+// The lines of the message from `source`. A file that opens but holds no line gives an
+// empty list; one that does not open gives kMissingFileMessage and MissingFileLine.
+std::vector<std::string> LoadMessageText(const MessageSource& source);
+
+// The lines of the window's message as the settings of `section` say.
 std::vector<std::string> LoadMessageText(const IniFile& ini, std::string_view section);
+
+// The message a caption window shows: its lines and the source they were loaded from, so
+// that a reload of the settings can tell whether a hand edit of `filename` or `fixedtext`
+// asks for other text.
+class MessageText {
+ public:
+  // Reads `section` of `ini`, which must outlive this. Holds no line before the first Load.
+  MessageText(const IniFile& ini, std::string section);
+
+  // Reads the source and its lines anew.
+  void Load();
+  void Clear();
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+  // Whether the settings now name another source than the one the lines were loaded from.
+  bool SourceChanged() const;
+
+ private:
+  const IniFile& m_ini;
+  std::string m_section;
+  MessageSource m_source;
+  std::vector<std::string> m_lines;
+};
 
 }  // namespace zentaline

@@ -5,8 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "settings.h"
-
 namespace zentaline {
 
 namespace {
@@ -91,9 +89,19 @@ void WindowSettings::LoadStayOnTop() {
   }
 }
 
+std::uint32_t WindowSettings::ReadColorOrDefault(const settings::ColorKey& colorKey) {
+  try {
+    return settings::Read(m_ini, m_section, colorKey);
+  } catch (const ConvertError& error) {
+    m_loadErrors.emplace_back(error.what());
+    return static_cast<std::uint32_t>(ParseInteger("0x" + std::string(colorKey.def)).value_or(0));
+  }
+}
+
+std::vector<std::string> WindowSettings::TakeLoadErrors() { return std::exchange(m_loadErrors, {}); }
+
 void WindowSettings::LoadColorSettings() {
-  // Throws before anything changed when the colour is malformed.
-  const std::uint32_t color = settings::Read(m_ini, m_section, key::backcolor);
+  const std::uint32_t color = ReadColorOrDefault(key::backcolor);
   m_port.SetWindowColor(color);
   m_windowColor = color;
   const bool on = settings::Read(m_ini, m_section, key::transparent) == 1;
@@ -111,8 +119,7 @@ void WindowSettings::LoadFontSettings() {
   const bool underline = settings::Read(m_ini, m_section, key::fontstyleunderline) == 1;
   const bool strikeout = settings::Read(m_ini, m_section, key::fontstylestrikeout) == 1;
   m_font.size = settings::Read(m_ini, m_section, key::fontsize);
-  // A malformed colour throws here: face and size are applied, the style is not.
-  m_font.color = settings::Read(m_ini, m_section, key::fontcolor);
+  m_font.color = ReadColorOrDefault(key::fontcolor);
   std::uint8_t style = 0;
   if (bold) style |= kFontBold;
   if (italic) style |= kFontItalic;

@@ -3,16 +3,19 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caption_font.h"
 #include "ini_file.h"
 #include "scroll_engine.h"
+#include "settings.h"
 
 // The loaders that turn the keys of a window's section into the caption window's state:
 // stay-on-top, colours and transparency, the caption font, the scroll and pacing values
 // and the geometry. They talk to the window only through CaptionWindowPort, so they run
-// without a window system. A malformed colour throws ConvertError out of the loader that
-// reads it, leaving what that loader had not reached yet as it was.
+// without a window system. A malformed colour takes its key's default and the load goes
+// on; its error message is kept for the window to show once the load is over (a message
+// box in the middle of a load would let other events in while it stands half done).
 namespace zentaline {
 
 inline constexpr std::size_t kMaxFaceNameBytes = 31;
@@ -58,9 +61,12 @@ class WindowSettings {
   void LoadColorSettings();
   void LoadFontSettings();
   void LoadScrollSettings();
-  // LoadStayOnTop, LoadColorSettings, LoadFontSettings; the caller renders afterwards
-  // (an exception from a loader skips the rest, the render included).
+  // LoadStayOnTop, LoadColorSettings, LoadFontSettings; the caller renders afterwards.
   void ApplyLook();
+
+  // The error messages of the malformed values the loads met since the last call, in the
+  // order met: each the conversion error's text, then a line naming section, key and file.
+  std::vector<std::string> TakeLoadErrors();
 
   const std::string& SectionName() const { return m_section; }
   // The caption font; seeded with the platform's default until LoadFontSettings runs.
@@ -79,6 +85,9 @@ class WindowSettings {
   bool GeometryLoaded() const { return m_geometryLoaded; }
 
  private:
+  // The colour of `key`, or its default when the stored value is malformed.
+  std::uint32_t ReadColorOrDefault(const settings::ColorKey& key);
+
   const IniFile& m_ini;
   std::string m_section;
   CaptionWindowPort& m_port;
@@ -91,6 +100,7 @@ class WindowSettings {
   std::int32_t m_drawInterval = 1;
   std::int32_t m_threadPri = 3;
   bool m_geometryLoaded = false;
+  std::vector<std::string> m_loadErrors;
 };
 
 }  // namespace zentaline

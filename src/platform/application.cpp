@@ -5,11 +5,13 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
-#include "fixed_dialog.h"
-#include "text_decode.h"
-
+#include <cstdio>
 #include <exception>
 #include <string>
+
+#include "fixed_dialog.h"
+#include "text.h"
+#include "text_decode.h"
 
 namespace zentaline::platform {
 
@@ -25,13 +27,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-QString ErrorText(std::string_view message) {
-  std::string text(message);
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  return DecodeText(text);
-}
+QString ErrorText(std::string_view message) { return DecodeText(ErrorBoxText(message)); }
 
 void ShowError(const QString& title, std::string_view message) {
+  std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
+  std::fflush(stderr);
   QMessageBox box(QMessageBox::Critical, title, ErrorText(message), QMessageBox::Ok);
   KeepUnminimized(&box);
   // A box sizes itself to its text alone, and the window manager cuts a title wider than

@@ -22,11 +22,12 @@ class Application : public QApplication {
   QString m_title;
 };
 
-// The message text of an error box: `message` decoded for display, with "." appended when
-// its last byte sorts after ".".
+// The message text of an error box: ErrorBoxText of `message` (a "." after its first line
+// when that line's last byte sorts after "."), decoded for display.
 QString ErrorText(std::string_view message);
 
-// The error box of the default handler: critical icon, one OK button, `title`.
+// The error box of the default handler: critical icon, one OK button, `title`. Its text
+// also goes to standard error, as there is no log file.
 void ShowError(const QString& title, std::string_view message);
 
 // Shows the current exception (call only inside a catch block) with ShowError.

@@ -11,11 +11,12 @@ namespace zentaline::platform {
 void SetApplicationTitle(std::wstring title);
 const std::wstring& ApplicationTitle();
 
-// The message text of an error box: `message` (bytes) with "." appended when its last
-// byte sorts after ".", shown through WideFromBytes.
+// The message text of an error box: ErrorBoxText of `message` (a "." after its first line
+// when that line's last byte sorts after "."), shown through WideFromBytes.
 std::wstring ErrorText(std::string_view message);
 
-// The error box: the application title, the error icon, one OK button.
+// The error box: the application title, the error icon, one OK button. Its text also goes
+// to standard error, as there is no log file.
 void ShowError(std::string_view message);
 
 // Shows the current exception (call only inside a catch block) with ShowError.

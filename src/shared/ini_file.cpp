@@ -16,6 +16,9 @@ namespace zentaline {
 ConvertError::ConvertError(const std::string& text)
     : std::runtime_error("'" + text + "' は整数ではありません") {}
 
+ConvertError::ConvertError(const std::string& text, const std::string& where)
+    : std::runtime_error("'" + text + "' は整数ではありません\n" + where) {}
+
 WriteError::WriteError(const std::string& path) : std::runtime_error(path + " に書き込めません") {}
 
 namespace {

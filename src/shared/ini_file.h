@@ -11,10 +11,12 @@
 namespace zentaline {
 
 // A value that should be a colour (or another strictly converted integer) is not one.
-// Message: "'<text>' は整数ではありません".
+// Message: "'<text>' は整数ではありません", and when the value came from a settings file a
+// second line saying where it stands (see SettingLocation in value_parse.h).
 class ConvertError : public std::runtime_error {
  public:
   explicit ConvertError(const std::string& text);
+  ConvertError(const std::string& text, const std::string& where);
 };
 
 // The settings file could not be written. Message: "<path> に書き込めません".

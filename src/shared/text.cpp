@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <algorithm>
+
 namespace zentaline {
 
 std::string_view Trim(std::string_view text) {
@@ -9,6 +11,14 @@ std::string_view Trim(std::string_view text) {
   std::size_t end = text.size();
   while (end > begin && blank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+std::string ErrorBoxText(std::string_view message) {
+  const std::size_t end = std::min(message.find('\n'), message.size());
+  std::string text(message.substr(0, end));
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  text += message.substr(end);
+  return text;
 }
 
 }  // namespace zentaline

@@ -69,12 +69,17 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
   return static_cast<std::int32_t>(negative ? 0U - *hex : *hex);
 }
 
+std::string SettingLocation(const IniFile& file, std::string_view section, std::string_view key) {
+  return "セクション [" + std::string(section) + "]、キー " + std::string(key) + "、設定ファイル " +
+         file.Path();
+}
+
 std::uint32_t ReadColor(const IniFile& file, std::string_view section, std::string_view key,
                         std::string_view def) {
   // The prefix goes in front of whatever is stored, so a stored prefix or sign fails.
   const std::string text = "0x" + file.ReadString(section, key, def);
   const std::optional<std::int32_t> value = ParseInteger(text);
-  if (!value) throw ConvertError(text);
+  if (!value) throw ConvertError(text, SettingLocation(file, section, key));
   return static_cast<std::uint32_t>(*value);
 }
 

@@ -15,8 +15,13 @@ class IniFile;
 // Returns nothing when the text does not follow it.
 std::optional<std::int32_t> ParseInteger(std::string_view text);
 
+// Where a value stands, for the second line of an error about it: the section, the key and
+// the settings file's path ("セクション [WINDOW0]、キー backcolor、設定ファイル /x/zentaline.ini").
+std::string SettingLocation(const IniFile& file, std::string_view section, std::string_view key);
+
 // Reads a colour: the stored text with "0x" put in front, converted by ParseInteger.
-// Throws ConvertError naming the prefixed text when it is not valid.
+// Throws ConvertError naming the prefixed text, and on its second line where the value
+// stands, when it is not valid.
 std::uint32_t ReadColor(const IniFile& file, std::string_view section, std::string_view key,
                         std::string_view def);
 

@@ -380,18 +380,19 @@ TEST_F(dlgenv, malformed_colour_shows_the_error_and_what_was_loaded_before_it) {
       {"font colour with a prefix, dialog open for window 0",
        "[WINDOW1]\nbackcolor=000000FF\nfontname=IPAGothic\nfontsize=30\nfontcolor=0xFF\n"
        "stayontop=1\n",
-       true, "'0x0xFF' は整数ではありません.",
+       true, "'0x0xFF' は整数ではありません.\nセクション [WINDOW1]、キー fontcolor、設定ファイル ",
        // Face and size are window 1's; colour and check boxes stay those of window 0.
        {"ウィンドウ(1)の設定", "#ff0000", "IPAGothic", "30", "#00ff00", true, false}},
       {"empty back colour, new dialog", "[WINDOW1]\nbackcolor=\nfontname=IPAGothic\n", false,
-       "'0x' は整数ではありません.",
+       "'0x' は整数ではありません.\nセクション [WINDOW1]、キー backcolor、設定ファイル ",
        {"ウィンドウ(1)の設定", "#ffffff", "ＭＳ Ｐゴシック", "12", "#000000", false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(window0 + c.window1);
     if (c.openForWindow0First) Open(0);
-    EXPECT_EQ(OpenThroughErrorBox(1), c.message);
+    // The message, then where the value stands.
+    EXPECT_EQ(OpenThroughErrorBox(1), c.message + path);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Now(), c.shown);

@@ -65,25 +65,56 @@ TEST_F(DrawTest, every_close_saves_the_geometry_on_screen) {
   }
 }
 
-TEST_F(DrawTest, malformed_colour_is_shown_and_the_window_opens_and_closes_keeping_geometry) {
-  // The error stops the show before the geometry is read: nothing may overwrite it.
-  const std::string keys = "fixedtext=Zentaline\nleft=77\ntop=88\n";
+// A malformed back colour is shown, naming where it stands, and takes its default, white;
+// everything else comes from the file: the window stands there, in the text colour it
+// could read, and scrolls while the box is open. Its geometry is saved on close as usual.
+TEST_F(DrawTest, malformed_colour_names_its_key_and_file_and_the_rest_of_the_start_goes_on) {
   section = "WINDOW0";
-  ini = dir.Write("zentaline.ini", "[WINDOW0]\nbackcolor=zz\n" + keys);
+  ini = dir.Write("zentaline.ini", std::string("[WINDOW0]\nbackcolor=red\nfontcolor=") +
+                                       kTextSetting + "\nfontname=DejaVu Sans\nfontsize=20\n"
+                                       "fixedtext=Zentaline\nleft=77\ntop=88\nwidth=400\n"
+                                       "drawinterval=20\nmovepix=3\n");
   draw = Child::Start({bin("draw"), "0"}, {.env = {"ZENTALINE_INI=" + ini}});
 
-  DismissBox(x, draw->pid());
-  std::vector<xcb_window_t> caption;
+  // The box is open; the window behind it already stands where the file says, white.
+  xcb_window_t box = 0;
   ASSERT_TRUE(WaitUntil([&] {
-    caption = x.FindWindows("Zentaline Draw (0)");
-    return caption.size() == 1 && x.Mapped(caption[0]);
-  }));
+    for (xcb_window_t w : x.WindowsOfPid(static_cast<std::uint32_t>(draw->pid())))
+      if (x.Title(w) == "Zentaline Draw" && x.Mapped(w)) box = w;
+    return box != 0;
+  }, 20s)) << draw->Errors();
+  const std::vector<xcb_window_t> caption = x.FindWindows("Zentaline Draw (0)");
+  ASSERT_EQ(caption.size(), 1u);
+  window = caption[0];
+  ASSERT_TRUE(WaitUntil([&] { return x.Mapped(window); }));
+  const auto geometry = Geometry();
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->x, 77);
+  EXPECT_EQ(geometry->y, 88);
+  EXPECT_EQ(geometry->width, 400);
+  std::optional<QRect> first, moved;
+  EXPECT_TRUE(WaitUntil([&] {
+    const QImage shot = Shot();
+    moved = BoundingBox(shot, kText);
+    if (!first) first = moved;
+    return CountPixels(shot, qRgb(255, 255, 255)) > shot.width() * shot.height() / 2 && first &&
+           moved && moved->left() != first->left();
+  })) << "white, with text that moves";
 
+  // Its text, then where the value stands; the same on standard error.
+  EXPECT_NE(draw->Errors().find("'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、"
+                                "設定ファイル " + ini + "\n"),
+            std::string::npos)
+      << draw->Errors();
+
+  Xdotool({"windowactivate", "--sync", std::to_string(box)});
+  Xdotool({"key", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return !x.Mapped(box); }));
   Send({"1"});
   EXPECT_EQ(WaitExit(), 0);
   EXPECT_EQ(Get("left"), "77");
   EXPECT_EQ(Get("top"), "88");
-  EXPECT_EQ(Get("width"), "<missing>");
+  EXPECT_EQ(Get("width"), "400");
 }
 
 TEST_F(DrawTest, failed_geometry_write_is_shown_and_the_window_closes) {

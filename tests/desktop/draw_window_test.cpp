@@ -271,6 +271,34 @@ TEST_F(DrawTest, reload_all_takes_new_direction_and_speed_from_where_the_text_st
   EXPECT_GT(second->left(), 100);
 }
 
+// A hand edit of fixedtext, or filename pointed at another file, shows after a reload-all
+// code without any chginterval: at the end of the pass the new text comes in.
+TEST_F(DrawTest, reload_all_shows_a_hand_edited_text_source_at_the_end_of_the_pass) {
+  Start("fixedtext=ab\nfontsize=18\nleft=60\ntop=400\nwidth=700\ndrawinterval=2\nmovepix=8\n");
+  // The width of the text while it stands whole inside the window.
+  auto textWidth = [&] {
+    const QImage shot = Shot();
+    const auto box = BoundingBox(shot, kText);
+    if (!box || box->left() <= 0 || box->right() >= shot.width() - 1) return 0;
+    return box->width();
+  };
+  int shortWidth = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (shortWidth = textWidth()) > 0; }));
+  ASSERT_LT(shortWidth, 60);
+
+  Set("fixedtext", "abcdefghijklmnopqrstuvwxyz");
+  Send({"2"});
+  EXPECT_TRUE(WaitUntil([&] { return textWidth() > 200; })) << "the edited fixedtext";
+
+  const std::string file = dir.Write("other.txt", "xy\n");
+  Set("filename", file);
+  Send({"2"});
+  EXPECT_TRUE(WaitUntil([&] {
+    const int width = textWidth();
+    return width > 0 && width < 60;
+  })) << "the file now named";
+}
+
 TEST_F(DrawTest, unknown_code_changes_nothing) {
   Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
   const int height = Geometry()->height;

@@ -78,7 +78,11 @@ TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
       const auto report = ReadTickReport(draw.tickReport);
       return report && report->handled > 0;
     }, 30s)) << draw.process.Errors();
-    // Time for the controller's windows to be up and the box to be open.
+    // Window 1's box says so on standard error (the controller's) as it opens.
+    ASSERT_TRUE(WaitUntil([&] {
+      return controller.Errors().find("キー backcolor") != std::string::npos;
+    }, 30s)) << controller.Errors();
+    // Time for the controller's windows to be up.
     std::this_thread::sleep_for(1s);
 
     const auto start = std::chrono::steady_clock::now();
@@ -104,10 +108,12 @@ TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
     EXPECT_EQ(drawLines.size(), 1u) << draw.process.Errors();
     EXPECT_EQ(Count(drawLines, "X11 connection broke"), 1) << draw.process.Errors();
     // The controller's children write to its standard error: one line from each of the
-    // three, besides its note that no tray exists on this bare server.
+    // three and the two of window 1's error box, besides its note that no tray exists on
+    // this bare server.
     const auto controllerLines = Lines(controller.Errors());
     EXPECT_EQ(Count(controllerLines, "X11 connection broke"), 3) << controller.Errors();
-    EXPECT_EQ(controllerLines.size() - Count(controllerLines, "notification area"), 3u)
+    EXPECT_EQ(Count(controllerLines, "は整数ではありません"), 1) << controller.Errors();
+    EXPECT_EQ(controllerLines.size() - Count(controllerLines, "notification area"), 5u)
         << controller.Errors();
     std::printf("server gone: draw ended after %lld ms, controller after %lld ms, all after %lld ms\n",
                 drawMs, controllerMs, allMs);

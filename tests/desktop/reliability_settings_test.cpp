@@ -1,7 +1,7 @@
 // Broken settings through the real caption window: every key of a window's section set to
 // every kind of bad value, and message files that are not plain files. Each window must
 // start (showing the conversion error for a bad colour), close on code 1 and save its
-// geometry, or keep the saved one when its geometry never came from the file.
+// geometry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -113,18 +113,16 @@ void RunBatch(XDesktop& x, std::vector<Row>& rows) {
   for (Row& row : rows) {
     SCOPED_TRACE(std::string(row.key->name) + " = " + row.value->name);
     Caption& caption = *row.caption;
+    // A bad colour's box opens once the window is up and scrolling; no other value has one.
+    const bool colour = row.key->kind == Kind::Colour;
     xcb_window_t box = 0;
     ASSERT_TRUE(WaitUntil([&] {
-      if ((box = MessageBoxOf(x, caption.process.pid())) != 0) return true;
+      box = MessageBoxOf(x, caption.process.pid());
       const auto report = ReadTickReport(caption.tickReport);
-      return report && report->handled > 0;
+      return report && report->handled > 0 && (box != 0 || !colour);
     }, 60s)) << caption.process.Errors();
     row.boxShown = box != 0;
-    if (row.key->kind == Kind::Colour) {
-      EXPECT_TRUE(row.boxShown);
-    } else {
-      EXPECT_FALSE(row.boxShown);
-    }
+    EXPECT_EQ(row.boxShown, colour);
     if (box != 0) {
       DismissMessageBox(x, box);
     }
@@ -144,23 +142,12 @@ void RunBatch(XDesktop& x, std::vector<Row>& rows) {
     const auto status = row.caption->process.Wait(30s);
     ASSERT_TRUE(status) << "still running after code 1";
     EXPECT_EQ(status->exitCode, 0) << row.caption->process.Errors();
-    const auto stored = StoredGeometry(ini, "WINDOW" + row.number);
-    if (row.key->kind == Kind::Colour) {
-      // The start stopped before the geometry was read: the saved one stays.
-      const std::map<std::string, std::string> saved = {
-          {"left", std::to_string(40 + (std::stoi(row.number) % 100 % 8) * 150)},
-          {"top", std::to_string(40 + (std::stoi(row.number) % 100 / 8) * 150)},
-          {"width", "140"},
-          {"height", "30"}};
-      EXPECT_EQ(stored, saved);
-    } else {
-      const std::map<std::string, std::string> shown = {
-          {"left", std::to_string(row.geometry.x)},
-          {"top", std::to_string(row.geometry.y)},
-          {"width", std::to_string(row.geometry.width)},
-          {"height", std::to_string(row.geometry.height)}};
-      EXPECT_EQ(stored, shown);
-    }
+    const std::map<std::string, std::string> shown = {
+        {"left", std::to_string(row.geometry.x)},
+        {"top", std::to_string(row.geometry.y)},
+        {"width", std::to_string(row.geometry.width)},
+        {"height", std::to_string(row.geometry.height)}};
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW" + row.number), shown);
   }
 }
 
@@ -190,6 +177,9 @@ TEST(reliability_settings, every_key_with_every_bad_value_starts_closes_and_save
 
 // A directory shows the missing-file message; a FIFO without a writer reads as empty at
 // once; /dev/zero and a 100 MB file end at the reader's bound (16 MiB or 100,000 lines).
+// The missing-file message names the file on a line of its own: as a block, it is as wide
+// and high as a file holding those two lines (a long name is the wider line; no line end
+// after it, as a block measures a line with its line end).
 TEST(reliability_settings, message_file_that_is_no_plain_file_starts_and_closes) {
   XDesktop x;
   TempDir dir;
@@ -205,12 +195,18 @@ TEST(reliability_settings, message_file_that_is_no_plain_file_starts_and_closes)
     std::string filename;
     const char* scrolldir;
   };
+  const std::string longName = dir.File(std::string(100, 'n') + ".txt");
+  const std::string twoLines = dir.Write(
+      "two lines.txt",
+      "メッセージテキストファイルがありません。これはデフォルトメッセージです。\nファイル " + longName);
   const Case cases[] = {
       {"missing", dir.File("missing.txt"), "0"},
       {"directory", dir.File("a directory"), "0"},
       {"fifo", dir.File("fifo"), "0"},
       {"/dev/zero", "/dev/zero", "2"},
       {"100 MB file", dir.File("big.txt"), "2"},
+      {"missing, as a block", longName, "2"},
+      {"the two lines it shows", twoLines, "2"},
   };
   std::string content;
   for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -234,6 +230,8 @@ TEST(reliability_settings, message_file_that_is_no_plain_file_starts_and_closes)
   }
   EXPECT_EQ(reports[1].imageWidth, reports[0].imageWidth);
   EXPECT_EQ(reports[1].imageHeight, reports[0].imageHeight);
+  EXPECT_EQ(reports[5].imageWidth, reports[6].imageWidth);
+  EXPECT_EQ(reports[5].imageHeight, reports[6].imageHeight);
 
   Broadcast({"1"});
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -103,8 +103,10 @@ TEST(message_text, loads_file_fixed_text_or_built_in_message) {
        {"one\n", "two\n"}},
       {"fixedtext is not used when a file is named", "filename=lines.txt\r\nfixedtext=Hello",
        {"one\n", "two\n"}},
-      {"a missing file", "filename=" + dir.File("gone.txt"), {kMissingFileMessage}},
-      {"a directory counts as missing", "filename=" + dir.File("folder"), {kMissingFileMessage}},
+      {"a missing file: the message, then its name", "filename=" + dir.File("gone.txt"),
+       {kMissingFileMessage, "ファイル " + dir.File("gone.txt")}},
+      {"a directory counts as missing", "filename=folder",
+       {kMissingFileMessage, "ファイル folder"}},
       {"a file without lines gives no line", "filename=empty.txt", {}},
       {"fixedtext without a file", "fixedtext=Hello", {"Hello"}},
       {"an empty filename falls back to fixedtext", "filename=\r\nfixedtext=Hello", {"Hello"}},
@@ -120,6 +122,48 @@ TEST(message_text, loads_file_fixed_text_or_built_in_message) {
   }
   ASSERT_EQ(::chdir(previous), 0);
   ::free(previous);
+}
+
+// What a window shows, loaded once, and whether a later edit of its section names another
+// source: only filename, and fixedtext while no file is named, count.
+TEST(message_text, source_changes_only_when_filename_or_the_shown_fixedtext_does) {
+  TempDir dir;
+  const std::string file = dir.Write("lines.txt", "one\n");
+  struct Case {
+    const char* why;
+    std::string shown;
+    std::string edited;
+    bool changed;
+  } cases[] = {
+      {"fixedtext edited", "fixedtext=Hello", "fixedtext=Bye", true},
+      {"fixedtext the same, other keys edited", "fixedtext=Hello\r\nmovepix=1",
+       "movepix=4\r\nfixedtext=Hello\r\nbackcolor=000000ff", false},
+      {"fixedtext only re-quoted, as readers see it the same", "fixedtext=Hello",
+       "fixedtext=\"Hello\"", false},
+      {"fixedtext removed: the no-text message instead", "fixedtext=Hello", "", true},
+      {"a file named instead of fixedtext", "fixedtext=Hello", "filename=" + file, true},
+      {"another file named", "filename=" + file, "filename=" + dir.File("other.txt"), true},
+      {"the file no longer named: fixedtext instead", "filename=" + file + "\r\nfixedtext=Hi",
+       "fixedtext=Hi", true},
+      {"fixedtext edited while a file is named: not shown", "filename=" + file + "\r\nfixedtext=Hi",
+       "filename=" + file + "\r\nfixedtext=Bye", false},
+      {"a missing file still named", "filename=" + dir.File("gone.txt"),
+       "filename=" + dir.File("gone.txt"), false},
+      {"nothing configured, before and after", "", "chginterval=5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const IniFile ini(dir.Write("zentaline.ini", "[WINDOW0]\r\n" + c.shown + "\r\n"));
+    MessageText text(ini, "WINDOW0");
+    text.Load();
+    const std::vector<std::string> shown = text.Lines();
+    EXPECT_FALSE(text.SourceChanged());
+    dir.Write("zentaline.ini", "[WINDOW0]\r\n" + c.edited + "\r\n");
+    EXPECT_EQ(text.SourceChanged(), c.changed);
+    EXPECT_EQ(text.Lines(), shown) << "asking reloads nothing";
+    text.Load();
+    EXPECT_FALSE(text.SourceChanged()) << "the reload shows the edited source";
+  }
 }
 
 }  // namespace

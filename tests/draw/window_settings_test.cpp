@@ -105,21 +105,44 @@ TEST_F(Loaders, colour_and_transparency) {
   }
 }
 
-TEST_F(Loaders, malformed_back_colour_changes_nothing) {
-  for (const char* value : {"backcolor=zz", "backcolor=", "backcolor=1234567890"}) {
-    SCOPED_TRACE(value);
-    Section(std::string(value) + "\r\ntransparent=1\r\n");
+// A malformed colour takes its default, the rest of the load goes on, and the error is
+// kept for the window to show: its text, then where the value stands.
+TEST_F(Loaders, malformed_colours_take_their_defaults_and_the_load_goes_on) {
+  const std::string where = "セクション [WINDOW0]、キー ";
+  const std::string file = "、設定ファイル " + m_ini.Path();
+  struct Step {
+    const char* why;
+    std::string lines;
+    Calls calls;
+    FontSpec font;
+    std::vector<std::string> errors;
+  } steps[] = {
+      {"back colour: white, and transparency still read",
+       "backcolor=red\r\ntransparent=1\r\nfontname=Sans\r\nfontcolor=000000ff\r\n",
+       {"color 00ffffff", "transparent 1"},
+       {"Sans", 12, 0x000000ff, 0},
+       {"'0xred' は整数ではありません\n" + where + "backcolor" + file}},
+      {"font colour: black, and the style still applied; an empty back colour too",
+       "backcolor=\r\nfontname=Serif\r\nfontsize=30\r\nfontcolor=0xFF\r\nfontstyleitalic=1\r\n",
+       {"color 00ffffff", "transparent 0"},
+       {"Serif", 30, 0x00000000, kFontItalic},
+       {"'0x' は整数ではありません\n" + where + "backcolor" + file,
+        "'0x0xFF' は整数ではありません\n" + where + "fontcolor" + file}},
+      {"well-formed again: no error", "backcolor=00102030\r\nfontcolor=00405060\r\n",
+       {"color 00102030"},
+       {"ＭＳ Ｐゴシック", 12, 0x00405060, 0},
+       {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    Section(s.lines);
     m_port.calls.clear();
-    EXPECT_THROW(m_settings.LoadColorSettings(), ConvertError);
-    EXPECT_TRUE(m_port.calls.empty());
-    EXPECT_FALSE(m_settings.Transparent());
-  }
-  Section("backcolor=\r\n");
-  try {
     m_settings.LoadColorSettings();
-    FAIL() << "no ConvertError";
-  } catch (const ConvertError& e) {
-    EXPECT_STREQ(e.what(), "'0x' は整数ではありません");
+    m_settings.LoadFontSettings();
+    EXPECT_EQ(m_port.calls, s.calls);
+    EXPECT_EQ(m_settings.DrawFont(), s.font);
+    EXPECT_EQ(m_settings.TakeLoadErrors(), s.errors);
+    EXPECT_TRUE(m_settings.TakeLoadErrors().empty()) << "each error is handed out once";
   }
 }
 
@@ -152,15 +175,6 @@ TEST_F(Loaders, font_name_size_colour_and_style) {
     EXPECT_EQ(m_settings.DrawFont(), s.expected);
   }
   EXPECT_TRUE(m_port.calls.empty());
-}
-
-TEST_F(Loaders, malformed_font_colour_leaves_colour_and_style) {
-  Section("fontname=Sans\r\nfontcolor=000000ff\r\nfontstylebold=1\r\n");
-  m_settings.LoadFontSettings();
-  Section("fontname=Serif\r\nfontsize=30\r\nfontcolor=red\r\nfontstyleitalic=1\r\n");
-  EXPECT_THROW(m_settings.LoadFontSettings(), ConvertError);
-  // Face and size were applied before the colour was read; colour and style were not.
-  EXPECT_EQ(m_settings.DrawFont(), (FontSpec{"Serif", 30, 0x000000ff, kFontBold}));
 }
 
 TEST(window_settings, face_names_are_cut_at_character_boundaries) {
@@ -266,18 +280,13 @@ TEST_F(Loaders, reload_all_takes_the_height_default_from_the_previous_font) {
   EXPECT_EQ(m_port.calls.back(), "height 16");
 }
 
-TEST_F(Loaders, apply_look_stops_at_a_malformed_colour) {
-  Section("stayontop=1\r\nbackcolor=nope\r\nfontname=Sans\r\n");
-  EXPECT_THROW(m_settings.ApplyLook(), ConvertError);
-  EXPECT_EQ(m_port.calls, (Calls{"stayontop 1"}));
-  EXPECT_EQ(m_settings.DrawFont().name, FontSpec{}.name);
-
-  Section("stayontop=1\r\nbackcolor=00102030\r\ntransparent=1\r\nfontname=Sans\r\n");
-  m_port.calls.clear();
+TEST_F(Loaders, apply_look_goes_on_past_a_malformed_colour) {
+  Section("stayontop=1\r\nbackcolor=nope\r\ntransparent=1\r\nfontname=Sans\r\n");
   m_settings.ApplyLook();
-  EXPECT_EQ(m_port.calls, (Calls{"color 00102030", "transparent 1"}));
+  EXPECT_EQ(m_port.calls, (Calls{"stayontop 1", "color 00ffffff", "transparent 1"}));
   EXPECT_EQ(m_settings.DrawFont().name, "Sans");
-  EXPECT_EQ(m_settings.WindowColor(), 0x00102030u);
+  EXPECT_EQ(m_settings.WindowColor(), 0x00ffffffu);
+  EXPECT_EQ(m_settings.TakeLoadErrors().size(), 1u);
 }
 
 }  // namespace

@@ -27,5 +27,26 @@ TEST(trim, removes_every_byte_up_to_32_at_both_ends_only) {
   }
 }
 
+TEST(error_box_text, ends_the_first_line_with_a_dot_when_its_last_byte_sorts_after_it) {
+  struct Case {
+    std::string message;
+    std::string expected;
+  } cases[] = {
+      {"'0x' は整数ではありません", "'0x' は整数ではありません."},
+      {"done.", "done."},
+      {"stop!", "stop!"},  // '!' sorts before '.'
+      {"", ""},
+      // Where a malformed value stands: the dot goes after the message, not the path.
+      {"'0xred' は整数ではありません\nセクション [WINDOW0]、キー backcolor、設定ファイル /a/b.ini",
+       "'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、設定ファイル /a/b.ini"},
+      {"stop!\nnext line", "stop!\nnext line"},
+      {"\nonly a second line", "\nonly a second line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(ErrorBoxText(c.message), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace zentaline

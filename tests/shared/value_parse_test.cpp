@@ -114,9 +114,10 @@ TEST_F(StoredValues, read_color_prefixes_the_stored_text_and_throws_when_malform
   EXPECT_EQ(ReadColor(m_ini, "WINDOW0", "high", "00ffffff"), 0xFF00FF00u);
   EXPECT_EQ(ReadColor(m_ini, "WINDOW0", "missing", "00ffffff"), 0x00FFFFFFu);
   EXPECT_EQ(settings::Read(m_ini, "WINDOW1", settings::window::fontcolor), 0u);
+  // The conversion error's text, then where the value stands.
   struct Case {
     const char* key;
-    const char* message;
+    const char* firstLine;
   } failures[] = {
       {"empty", "'0x' は整数ではありません"},
       {"fontcolor", "'0x0xFF' は整数ではありません"},
@@ -129,7 +130,8 @@ TEST_F(StoredValues, read_color_prefixes_the_stored_text_and_throws_when_malform
       ReadColor(m_ini, "WINDOW0", c.key, "00ffffff");
       ADD_FAILURE() << "no ConvertError";
     } catch (const ConvertError& e) {
-      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(e.what(), std::string(c.firstLine) + "\nセクション [WINDOW0]、キー " + c.key +
+                              "、設定ファイル " + m_ini.Path());
     }
   }
 }

@@ -214,12 +214,13 @@ fi
 # Window 0's entry while the dialog is open: the same dialog shows window 0, and back.
 # The entries' commands are posted to the controller's hidden window: entries below the
 # first one have no place in the menu that does not depend on the menu font.
-# Window 0's font colour is malformed: the error box says so, and the dialog names window
-# 0 with the face and size read before the colour.
+# Window 0's font colour is malformed: the error box says so and where it stands, and the
+# dialog names window 0 with the face and size read before the colour.
 probe command ZentalineController 4000
 box=$(probe text "Zentaline Controller" 65535)
-if [ "$box" = "'0xzz' は整数ではありません." ]; then
-  pass "a malformed colour is shown in the error box"
+if [ "$box" = "'0xzz' は整数ではありません.
+セクション [WINDOW0]、キー fontcolor、設定ファイル $ZENTALINE_INI" ]; then
+  pass "a malformed colour is shown in the error box, naming where it stands"
 else
   fail "error box [$box]"
 fi

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -312,19 +313,111 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
   }
 }
 
-TEST_F(DrawDesktop, a_malformed_colour_is_shown_in_the_error_box_and_the_window_runs_on) {
-  const std::string settings = "[WINDOW0]\r\nbackcolor=zz\r\nleft=10\r\ntop=10\r\n";
-  WriteBytes(Ini(), settings);
+// The width of the ink (what is not the back colour) in the window while it stands whole
+// inside; 0 while there is none or it touches an edge.
+int InkWidth(const RECT& window, std::uint32_t back) {
+  const ScreenPixels screen = CaptureScreen(window);
+  int left = screen.width, right = -1;
+  for (int y = 0; y < screen.height; ++y)
+    for (int x = 0; x < screen.width; ++x)
+      if (screen.At(x, y) != back) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (right < 0 || left == 0 || right == screen.width - 1) return 0;
+  return right - left + 1;
+}
+
+// A malformed back colour is shown naming where it stands and takes its default, white;
+// the rest of the start goes on: the window stands where the file says and scrolls behind
+// the box, and its geometry is saved on close.
+TEST_F(DrawDesktop, a_malformed_colour_names_its_key_and_file_and_the_rest_of_the_start_goes_on) {
+  WriteBytes(Ini(),
+             "[WINDOW0]\r\nbackcolor=red\r\nfontcolor=00000000\r\nleft=10\r\ntop=30\r\n"
+             "width=400\r\nfixedtext=Zentaline\r\nfontsize=20\r\nmovepix=3\r\ndrawinterval=20\r\n");
   Process draw = StartDraw(L"0");
   const HWND box = Box(draw);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(MessageBoxText(box), L"'0xzz' は整数ではありません.");
+  EXPECT_EQ(MessageBoxText(box),
+            L"'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、設定ファイル " + Ini());
+
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 30);
+  EXPECT_EQ(rect.right - rect.left, 400);
+  std::vector<int> positions;
+  EXPECT_TRUE(WaitUntil([&] {
+    const int x = InkLeft(rect, 0x00FFFFFF);
+    if (x > 0 && (positions.empty() || positions.back() != x)) positions.push_back(x);
+    return positions.size() >= 3;
+  })) << "black text moving on white";
+
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  Shown(L"Zentaline Draw (0)");
   Broadcast({1});
   EXPECT_EQ(draw.Wait(10s), 0u);
-  // Its geometry never came from the file: the saved one stays.
-  EXPECT_EQ(ReadBytes(Ini()), settings);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("left=10\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("width=400\r\n"), std::string::npos) << saved;
+}
+
+// A hand edit of fixedtext, or filename pointed at another file, shows after code 2 without
+// any chginterval: the new text comes in at the end of the pass.
+TEST_F(DrawDesktop, a_reload_all_shows_a_hand_edited_text_source) {
+  const std::string section =
+      "[WINDOW0]\r\nleft=50\r\ntop=200\r\nwidth=700\r\nfontsize=20\r\nbackcolor=00ffffff\r\n"
+      "fontcolor=00000000\r\nmovepix=8\r\ndrawinterval=2\r\n";
+  WriteBytes(Ini(), section + "fixedtext=ab\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  int shortWidth = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (shortWidth = InkWidth(rect, 0x00FFFFFF)) > 0; }));
+  ASSERT_LT(shortWidth, 60);
+
+  WriteBytes(Ini(), section + "fixedtext=abcdefghijklmnopqrstuvwxyz\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] { return InkWidth(rect, 0x00FFFFFF) > 200; })) << "the edited fixedtext";
+
+  const std::wstring other = m_dir.File(L"other.txt");
+  WriteBytes(other, "xy\r\n");
+  WriteBytes(Ini(), section + "fixedtext=abcdefghijklmnopqrstuvwxyz\r\nfilename=" + Utf8(other) +
+                        "\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] {
+    const int width = InkWidth(rect, 0x00FFFFFF);
+    return width > 0 && width < 60;
+  })) << "the file now named";
+
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// The missing-file message names the file on a line of its own: as a block it is the size
+// of a file's block holding those two lines (a long name is the wider line; no line end
+// after it, as a block measures a line with its line end).
+TEST_F(DrawDesktop, a_missing_message_file_is_named_after_the_message) {
+  const std::wstring missing = m_dir.File((std::wstring(100, L'n') + L".txt").c_str());
+  const std::wstring twoLines = m_dir.File(L"two lines.txt");
+  WriteBytes(twoLines,
+             "メッセージテキストファイルがありません。これはデフォルトメッセージです。\r\nファイル " +
+                 Utf8(missing));
+  auto section = [](int n, const std::wstring& file) {
+    return "[WINDOW" + std::to_string(n) + "]\r\nleft=20\r\ntop=" + std::to_string(100 + 200 * n) +
+           "\r\nwidth=300\r\nheight=100\r\nscrolldir=2\r\nfilename=" + Utf8(file) + "\r\n";
+  };
+  WriteBytes(Ini(), section(0, missing) + section(1, twoLines));
+  Process shownMissing = StartDraw(L"0", L"0");
+  Process shownFile = StartDraw(L"1", L"1");
+  std::string images[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::wstring number = std::to_wstring(i);
+    Shown(L"Zentaline Draw (" + number + L")");
+    EXPECT_TRUE(WaitUntil([&] { return !(images[i] = ReadReport(Report(number))["image"]).empty(); }));
+  }
+  EXPECT_EQ(images[0], images[1]);
+  Broadcast({1});
+  EXPECT_EQ(shownMissing.Wait(10s), 0u);
+  EXPECT_EQ(shownFile.Wait(10s), 0u);
 }
 
 TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_another_section) {

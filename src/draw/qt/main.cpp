@@ -117,7 +117,8 @@ TFM_Main::TFM_Main(std::string windowNumber)
       m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
       m_uiThread(std::make_shared<QtUiThread>(this)),
       m_textChangeTimer(std::make_unique<QtUiTimer>([this] { TextChangeTimerTimer(); })),
-      m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)) {
+      m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)),
+      m_text(m_iniFile, m_settings.SectionName()) {
   setWindowTitle(QStringLiteral("Zentaline Draw (") + platform::DecodeText(m_windowNumber) +
                  QStringLiteral(")"));
   // Not Qt::Tool: under openbox it leaves Qt's cached position stale and breaks moves.
@@ -192,6 +193,8 @@ void TFM_Main::FormShow() {
   const QRect geometry = CurrentGeometry();
   m_scroll.PlaceInitially(geometry.width(), geometry.height());
   StartDrawThread();
+  // Once the window is on the screen, standing and scrolling as the settings say.
+  QTimer::singleShot(0, this, [this] { ShowLoadErrors(); });
 }
 
 void TFM_Main::StartDrawThread() {
@@ -254,6 +257,9 @@ void TFM_Main::AppMessage(std::int32_t code) {
     }
     case CTRL_RELOAD_ALL: {
       const IniFile::Load load(m_iniFile);
+      // A hand edit of the text's source shows at the next end of the list, as a reload
+      // asked for by the change timer does.
+      if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
       GeometryChange change(*this);
       m_settings.LoadScrollSettings();
       ApplyLookAndRender();
@@ -266,6 +272,15 @@ void TFM_Main::AppMessage(std::int32_t code) {
     }
     default:
       break;
+  }
+  ShowLoadErrors();
+}
+
+void TFM_Main::ShowLoadErrors() {
+  for (const std::string& message : m_settings.TakeLoadErrors()) {
+    // A box's own loop may have let the window close.
+    if (m_finished) return;
+    platform::ShowError(AppTitle(), message);
   }
 }
 
@@ -319,7 +334,7 @@ void TFM_Main::FormClose() {
     }
   }
   WriteTickReport(m_imageSize, size());
-  m_textLines.clear();
+  m_text.Clear();
   m_x11->SetImage(QImage());
   QCoreApplication::exit(0);
 }
@@ -499,7 +514,7 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 void TFM_Main::Paint(std::int32_t x, std::int32_t y) { m_x11->Present(x, y); }
 
 void TFM_Main::LoadMessageText() {
-  m_textLines = zentaline::LoadMessageText(m_iniFile, m_settings.SectionName());
+  m_text.Load();
 }
 
 void TFM_Main::RenderText() {
@@ -507,7 +522,7 @@ void TFM_Main::RenderText() {
   // With transparency on, in-between colours at glyph edges would show as a fringe.
   options.noAntialias = m_settings.Transparent();
   const RenderResult result =
-      zentaline::RenderText(m_settings.DrawFont(), m_settings.WindowColor(), m_textLines,
+      zentaline::RenderText(m_settings.DrawFont(), m_settings.WindowColor(), m_text.Lines(),
                             m_scroll.LineIndex, m_scroll.ScrollDir, Dpi(), options);
   m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
   GeometryChange change(*this);
@@ -518,6 +533,6 @@ void TFM_Main::RenderText() {
   m_x11->SetImage(result.image);
 }
 
-std::size_t TFM_Main::LineCount() const { return m_textLines.size(); }
+std::size_t TFM_Main::LineCount() const { return m_text.Lines().size(); }
 
 }  // namespace zentaline

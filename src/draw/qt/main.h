@@ -19,6 +19,7 @@
 #include "control_message_x11.h"
 #include "hit_test.h"
 #include "ini_file.h"
+#include "message_text.h"
 #include "scroll_engine.h"
 #include "ui_services.h"
 #include "window_settings.h"
@@ -65,6 +66,8 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   void WMDrawTick();
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
+  // Shows the error boxes of the malformed values the loads met, once a load is over.
+  void ShowLoadErrors();
   void StartDrawThread();
   void PostTickEvent();
   void DrawThreadEnded();
@@ -117,7 +120,7 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   // From the start until the window is first shown: the start's settings come from one
   // read of the file.
   std::unique_ptr<IniFile::Load> m_startLoad;
-  std::vector<std::string> m_textLines;
+  MessageText m_text;
   QSize m_imageSize;
   std::unique_ptr<platform::CaptionWindowX11> m_x11;
   std::unique_ptr<platform::ControlMessageReceiver> m_control;

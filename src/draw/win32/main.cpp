@@ -43,6 +43,7 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::wstring& caption)
         return timer;
       }()),
       m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)),
+      m_text(m_iniFile, m_settings.SectionName()),
       m_tickReportPath(TickReportPath()) {
   {
     const HDC screen = GetDC(nullptr);
@@ -115,7 +116,10 @@ void TFM_Main::ShowFirst() {
     platform::ShowCurrentException();
   }
   // Closed while an error box of the start was open.
-  if (!m_finished) Show();
+  if (m_finished) return;
+  Show();
+  // Standing and scrolling as the settings say behind the boxes.
+  ShowLoadErrors();
 }
 
 void TFM_Main::FormShow() {
@@ -171,6 +175,9 @@ void TFM_Main::AppMessage(std::int32_t code) {
     }
     case CTRL_RELOAD_ALL: {
       const IniFile::Load load(m_iniFile);
+      // A hand edit of the text's source shows at the next end of the list, as a reload
+      // asked for by the change timer does.
+      if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
       m_settings.LoadScrollSettings();
       ApplyLookAndRender();
       // Without a pacing thread (its start was abandoned) there is nothing to set.
@@ -182,6 +189,15 @@ void TFM_Main::AppMessage(std::int32_t code) {
     }
     default:
       break;
+  }
+  ShowLoadErrors();
+}
+
+void TFM_Main::ShowLoadErrors() {
+  for (const std::string& message : m_settings.TakeLoadErrors()) {
+    // A box's own loop may have let the window close.
+    if (m_finished) return;
+    platform::ShowError(message);
   }
 }
 
@@ -244,7 +260,7 @@ void TFM_Main::FormClose() {
     }
   }
   WriteTickReport();
-  m_textLines.clear();
+  m_text.Clear();
   SetImage(GdiImage());
   DestroyWindow(Handle());
 }
@@ -313,14 +329,14 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 void TFM_Main::Paint(std::int32_t x, std::int32_t y) { Present(x, y); }
 
 void TFM_Main::LoadMessageText() {
-  m_textLines = zentaline::LoadMessageText(m_iniFile, m_settings.SectionName());
+  m_text.Load();
 }
 
 void TFM_Main::RenderText() {
   const std::uint32_t back = m_settings.WindowColor();
   // With transparency on, in-between colours at glyph edges would show as a fringe.
   GdiRenderResult result =
-      RenderTextGdi(m_settings.DrawFont(), back, m_textLines, m_scroll.LineIndex,
+      RenderTextGdi(m_settings.DrawFont(), back, m_text.Lines(), m_scroll.LineIndex,
                     m_scroll.ScrollDir, Dpi(), m_settings.Transparent());
   m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
   if (result.outerHeight) {
@@ -334,6 +350,6 @@ void TFM_Main::RenderText() {
   SetImage(std::move(result.image));
 }
 
-std::size_t TFM_Main::LineCount() const { return m_textLines.size(); }
+std::size_t TFM_Main::LineCount() const { return m_text.Lines().size(); }
 
 }  // namespace zentaline

@@ -12,6 +12,7 @@
 #include "change_timer.h"
 #include "control_message_win32.h"
 #include "ini_file.h"
+#include "message_text.h"
 #include "scroll_engine.h"
 #include "win32_ui_services.h"
 #include "window_settings.h"
@@ -49,6 +50,8 @@ class TFM_Main final : public CaptionWindow, private CaptionWindowPort, private 
   void WMDrawTick();
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
+  // Shows the error boxes of the malformed values the loads met, once a load is over.
+  void ShowLoadErrors();
   void StartDrawThread();
   void DrawThreadEnded();
   LRESULT OnClose();
@@ -88,7 +91,7 @@ class TFM_Main final : public CaptionWindow, private CaptionWindowPort, private 
   // From the start until the window is first shown: the start's settings come from one
   // read of the file.
   std::unique_ptr<IniFile::Load> m_startLoad;
-  std::vector<std::string> m_textLines;
+  MessageText m_text;
   TDrawCtl_Thread* m_drawThread = nullptr;
   int m_dpi = 96;
   bool m_closeAllowed = false;
