@@ -80,9 +80,10 @@ uid_t PeerUid(int fd) {
 
 class PosixInstanceServer : public InstanceServer {
  public:
-  PosixInstanceServer(int lockFd, int listenFd, std::string socketPath, std::size_t maxRequest,
-                      int refusedCode, InstanceHandler handler)
+  PosixInstanceServer(int lockFd, std::string lockPath, int listenFd, std::string socketPath,
+                      std::size_t maxRequest, int refusedCode, InstanceHandler handler)
       : m_lockFd(lockFd),
+        m_lockPath(std::move(lockPath)),
         m_listenFd(listenFd),
         m_socketPath(std::move(socketPath)),
         m_maxRequest(maxRequest),
@@ -95,9 +96,10 @@ class PosixInstanceServer : public InstanceServer {
   ~PosixInstanceServer() override {
     m_listen.setEnabled(false);
     for (Pending& pending : m_pending) Drop(pending);
-    // Still holding the claim: the socket is ours to remove.
+    // Still holding the claim: both files are ours to remove, the lock file last.
     ::unlink(m_socketPath.c_str());
     ::close(m_listenFd);
+    ::unlink(m_lockPath.c_str());
     ::close(m_lockFd);
   }
 
@@ -163,6 +165,7 @@ class PosixInstanceServer : public InstanceServer {
   }
 
   int m_lockFd;
+  std::string m_lockPath;
   int m_listenFd;
   std::string m_socketPath;
   std::size_t m_maxRequest;
@@ -186,22 +189,33 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
     claim.problem = "the channel's path " + socketPath + " is too long";
     return claim;
   }
-  // Close-on-exec: a caption window that held the lock would keep the claim after the
-  // controller ended.
-  const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lockFd < 0) {
-    claim.problem = SystemError("cannot open " + lockPath, errno);
-    return claim;
-  }
-  if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(lockFd);
-    if (error == EWOULDBLOCK) {
-      claim.outcome = InstanceClaim::AnotherRuns;
-    } else {
-      claim.problem = SystemError("cannot lock " + lockPath, error);
+  // The claim is the lock on the file that the path names now: a controller that ends
+  // removes the file while it holds the lock, so a lock taken on a file that was removed
+  // meanwhile is worth nothing and is taken again on the new one.
+  int lockFd = -1;
+  for (;;) {
+    // Close-on-exec: a caption window that held the lock would keep the claim after the
+    // controller ended.
+    lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0) {
+      claim.problem = SystemError("cannot open " + lockPath, errno);
+      return claim;
     }
-    return claim;
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(lockFd);
+      if (error == EWOULDBLOCK) {
+        claim.outcome = InstanceClaim::AnotherRuns;
+      } else {
+        claim.problem = SystemError("cannot lock " + lockPath, error);
+      }
+      return claim;
+    }
+    struct stat locked {}, named {};
+    if (::fstat(lockFd, &locked) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+      break;
+    ::close(lockFd);
   }
   // Whatever is there now was left by a controller that ended.
   ::unlink(socketPath.c_str());
@@ -211,11 +225,12 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
     claim.problem = SystemError("cannot listen on " + socketPath, errno);
     if (listenFd >= 0) ::close(listenFd);
     ::unlink(socketPath.c_str());
+    ::unlink(lockPath.c_str());
     ::close(lockFd);
     return claim;
   }
   claim.outcome = InstanceClaim::Claimed;
-  claim.server = std::make_unique<PosixInstanceServer>(lockFd, listenFd, socketPath, maxRequestBytes,
+  claim.server = std::make_unique<PosixInstanceServer>(lockFd, lockPath, listenFd, socketPath, maxRequestBytes,
                                                        refusedCode, std::move(handler));
   return claim;
 }

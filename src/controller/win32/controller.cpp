@@ -45,12 +45,16 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-// Text for standard output or error. A program started from a console or a script has
-// them; one started from Explorer has none, and then text that reports a failure is shown
-// in a message box, while a notice is dropped.
+// Text for standard output or error. A program started from a script with its output
+// redirected has them; one started from a console window has that console, which it
+// attaches to; one started from Explorer has neither, and then text that reports a
+// failure is shown in a message box, while a notice is dropped.
 void Print(FILE* stream, DWORD handle, const std::string& text, bool failure) {
   const HANDLE target = GetStdHandle(handle);
-  if (target != nullptr && target != INVALID_HANDLE_VALUE) {
+  bool usable = target != nullptr && target != INVALID_HANDLE_VALUE;
+  if (!usable)
+    usable = AttachConsole(ATTACH_PARENT_PROCESS) && std::freopen("CONOUT$", "w", stream) != nullptr;
+  if (usable) {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
   } else if (failure) {
