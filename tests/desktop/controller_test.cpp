@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +19,7 @@
 #include <thread>
 
 #include "ini_file.h"
+#include "instance_request.h"
 #include "test_support.h"
 #include "x_desktop.h"
 
@@ -112,6 +118,28 @@ RunResult RunController(const std::string& ini, const std::vector<std::string>& 
 
 bool OneLine(const std::string& text) {
   return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
+// Sends `bytes` as one packet straight to the socket of the controller for `ini` on this
+// display, as any program of this user could, and returns the answer code; -1 for none.
+int RawRequest(const std::string& ini, const std::string& bytes) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string key = zentaline::controller::InstanceKey(
+      std::filesystem::canonical(ini).string(),
+      zentaline::controller::NormalizedDisplay(display != nullptr ? display : ""));
+  const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/zentaline-" + key + ".socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  if (fd < 0) return -1;
+  unsigned char code = 0;
+  const bool answered =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+      ::recv(fd, &code, 1, 0) == 1;
+  ::close(fd);
+  return answered ? code : -1;
 }
 
 int ControllersOnThisDisplay() {
@@ -378,6 +406,23 @@ TEST(controller_desktop, a_second_start_hands_over_and_the_command_line_steers_t
   x.Close(about[0]);
   ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
   EXPECT_TRUE(x.FindWindows("ウィンドウ(2)の設定").empty());
+
+  // Whatever else reaches its socket is refused and said on its standard error: no
+  // program, path or other text is taken, and the controller runs on.
+  for (const std::string& bytes : {std::string("run /bin/sh"), std::string("settings ../x"),
+                                   std::string("quit\n"), std::string(4096, 'q')}) {
+    SCOPED_TRACE(bytes.substr(0, 16));
+    EXPECT_EQ(RawRequest(ini, bytes), 3);
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    std::istringstream lines(controller.Errors());
+    int refused = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("controller: refused a request")) ++refused;
+    return refused == 4;
+  }));
+  EXPECT_TRUE(controller.Running());
+  EXPECT_EQ(ProcessesOnThisDisplay("draw").size(), 2u);
 
   // Another settings file on the same display has a controller of its own.
   TempDir otherDir;

@@ -81,7 +81,8 @@ check "the settings file is made from the installed default, owned by the user" 
 check "the caption window runs as the user" test "$(pgrep -U "$uid" -x draw | wc -l)" = 1
 
 # A second start as the same user hands over: one line, exit 0, no second window.
-second=$(as_user zentaline 2>&1 >/dev/null); status=$?
+# Bounded, so that a second controller that stays is a failure and not a hang.
+second=$(as_user timeout 30 zentaline 2>&1 >/dev/null); status=$?
 check "a second zentaline says that one runs, exits 0 and starts no window" \
   test "$status" = 0 -a -n "$(grep -F "already runs" <<<"$second")" -a "$(wc -l <<<"$second")" = 1 \
        -a "$(pgrep -U "$uid" -x draw | wc -l)" = 1
