@@ -18,8 +18,8 @@ namespace zentaline::controller {
 struct CommandLine {
   enum Action { Run, Help, Version, Quit, About, Settings, Invalid };
   Action action = Run;
-  int window = -1;     // Settings: the window number
-  std::string error;   // Invalid: what is wrong, one line without the program's name
+  int window = -1;    // Settings: the window number
+  std::string error;  // Invalid: what is wrong, one line without the program's name
 };
 
 // `arguments` without the program's own name. A window number is decimal digits of a

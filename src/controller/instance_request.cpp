@@ -56,8 +56,8 @@ std::optional<Answer> AnswerFromCode(int code) {
   }
 }
 
-Answer HandleRequest(std::string_view text, const std::vector<int>& windows,
-                     RequestTarget& target, std::string* refusal) {
+Answer HandleRequest(std::string_view text, const std::vector<int>& windows, RequestTarget& target,
+                     std::string* refusal) {
   const std::optional<Request> request = ParseRequest(text);
   if (!request) {
     if (refusal) {
@@ -115,8 +115,8 @@ HandOverReport ReportHandOver(const Request& request, Delivery delivery, int ans
                        " on this desktop; no second one is started"};
       return {0, ""};
     case Answer::NoSuchWindow:
-      return {1, "controller: the running controller has no window " +
-                     std::to_string(request.window)};
+      return {1,
+              "controller: the running controller has no window " + std::to_string(request.window)};
     case Answer::Refused:
       break;
   }
@@ -131,8 +131,9 @@ std::string NormalizedDisplay(std::string_view display) {
   if (const std::size_t dot = number.find('.'); dot != std::string_view::npos)
     number = number.substr(0, dot);
   if (host == "unix") host.clear();
-  std::transform(host.begin(), host.end(), host.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(host.begin(), host.end(), host.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return host + ":" + std::string(number);
 }
 

@@ -59,8 +59,8 @@ class RequestTarget {
 // menu lists): calls the target for a request it can serve and says what it did. A text
 // that is not a request is refused and `refusal` (when given) says why, for the
 // controller's standard error.
-Answer HandleRequest(std::string_view text, const std::vector<int>& windows,
-                     RequestTarget& target, std::string* refusal = nullptr);
+Answer HandleRequest(std::string_view text, const std::vector<int>& windows, RequestTarget& target,
+                     std::string* refusal = nullptr);
 
 // What became of a request handed to the running controller.
 enum class Delivery {

@@ -74,7 +74,8 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
 uid_t PeerUid(int fd) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return static_cast<uid_t>(-1);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+    return static_cast<uid_t>(-1);
   return credentials.uid;
 }
 
@@ -211,7 +212,8 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
       }
       return claim;
     }
-    struct stat locked {}, named {};
+    struct stat locked {
+    }, named{};
     if (::fstat(lockFd, &locked) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
       break;
@@ -220,7 +222,8 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
   // Whatever is there now was left by a controller that ended.
   ::unlink(socketPath.c_str());
   const int listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+  if (listenFd < 0 ||
+      ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listenFd, 16) != 0) {
     claim.problem = SystemError("cannot listen on " + socketPath, errno);
     if (listenFd >= 0) ::close(listenFd);
@@ -230,8 +233,8 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
     return claim;
   }
   claim.outcome = InstanceClaim::Claimed;
-  claim.server = std::make_unique<PosixInstanceServer>(lockFd, lockPath, listenFd, socketPath, maxRequestBytes,
-                                                       refusedCode, std::move(handler));
+  claim.server = std::make_unique<PosixInstanceServer>(
+      lockFd, lockPath, listenFd, socketPath, maxRequestBytes, refusedCode, std::move(handler));
   return claim;
 }
 
@@ -276,7 +279,8 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
     delivery.problem = socketPath + " is served by another user";
     return delivery;
   }
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(request.size())) {
     ::close(fd);
     delivery.outcome = InstanceDelivery::NoAnswer;
     return delivery;

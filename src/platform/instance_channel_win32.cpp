@@ -49,8 +49,8 @@ bool SenderIsOurs(HWND sender) {
   DWORD pid = 0;
   if (sender == nullptr || GetWindowThreadProcessId(sender, &pid) == 0 || pid == 0) return false;
   DWORD ourSession = 0, theirSession = 0;
-  if (!ProcessIdToSessionId(GetCurrentProcessId(), &ourSession) ||
-      !ProcessIdToSessionId(pid, &theirSession) || ourSession != theirSession)
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &ourSession) || !ProcessIdToSessionId(pid, &theirSession) ||
+      ourSession != theirSession)
     return false;
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (process == nullptr) return false;
@@ -80,8 +80,8 @@ class Win32InstanceServer : public InstanceServer {
       if (RegisterClassExW(&windowClass) == 0) return false;
     }
     // A message-only window: no broadcast reaches it and it is found only by name.
-    m_window = CreateWindowExW(0, kClassName, WindowTitle(key).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
-                               nullptr, instance, this);
+    m_window =
+        CreateWindowExW(0, kClassName, WindowTitle(key).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
     return m_window != nullptr;
   }
 
@@ -105,8 +105,7 @@ class Win32InstanceServer : public InstanceServer {
       return m_refusedCode;
     }
     if (data->cbData == 0 || data->cbData > m_maxRequest || data->lpData == nullptr) {
-      std::fprintf(stderr, "controller: refused a request of %lu bytes\n",
-                   static_cast<unsigned long>(data->cbData));
+      std::fprintf(stderr, "controller: refused a request of %lu bytes\n", static_cast<unsigned long>(data->cbData));
       return m_refusedCode;
     }
     return m_handler(std::string(static_cast<const char*>(data->lpData), data->cbData));
@@ -146,8 +145,7 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
   return claim;
 }
 
-InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view request,
-                                     bool claimedElsewhere) {
+InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view request, bool claimedElsewhere) {
   InstanceDelivery delivery;
   const std::wstring title = WindowTitle(key);
   HWND server = nullptr;
@@ -160,8 +158,8 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
     std::this_thread::sleep_for(20ms);
   }
   // The server asks who sends: a window of ours, message-only like its own.
-  const HWND own = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   GetModuleHandleW(nullptr), nullptr);
+  const HWND own =
+      CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (own == nullptr) {
     delivery.problem = "cannot create a window (error " + std::to_string(GetLastError()) + ")";
     return delivery;
@@ -170,8 +168,7 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
   COPYDATASTRUCT data{kCopyDataTag, static_cast<DWORD>(bytes.size()), bytes.data()};
   DWORD_PTR answer = 0;
   const LRESULT sent = SendMessageTimeoutW(server, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
-                                           reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
-                                           kAnswerWaitMs, &answer);
+                                           reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, kAnswerWaitMs, &answer);
   DestroyWindow(own);
   if (sent == 0 || answer == 0) {
     delivery.outcome = InstanceDelivery::NoAnswer;
@@ -193,8 +190,8 @@ std::string CanonicalSettingsPath(const std::string& path) {
   full.resize(n < full.size() ? n : 0);
   if (full.empty()) full = given;
   // An existing file: its final name, with links and junctions resolved.
-  const HANDLE file = CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     std::wstring final(MAX_PATH, L'\0');
     DWORD m = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);

@@ -9,7 +9,8 @@ namespace zentaline::platform {
 
 std::string XDisplayProblem() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') return "no X display could be opened: DISPLAY is not set";
+  if (display == nullptr || display[0] == '\0')
+    return "no X display could be opened: DISPLAY is not set";
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   const bool failed = xcb_connection_has_error(connection) != 0;
   xcb_disconnect(connection);

@@ -14,7 +14,9 @@ struct RecordingTarget : RequestTarget {
   std::vector<std::string> calls;
   void QuitRequested() override { calls.push_back("quit"); }
   void AboutRequested() override { calls.push_back("about"); }
-  void SettingsRequested(int window) override { calls.push_back("settings " + std::to_string(window)); }
+  void SettingsRequested(int window) override {
+    calls.push_back("settings " + std::to_string(window));
+  }
 };
 
 }  // namespace
@@ -61,15 +63,16 @@ TEST(instance_request, handles_the_four_requests_and_refuses_everything_else) {
     RecordingTarget target;
     std::string refusal;
     EXPECT_EQ(HandleRequest(c.text, {0, 1, 12}, target, &refusal), c.answer);
-    EXPECT_EQ(target.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
+    EXPECT_EQ(target.calls,
+              c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
     EXPECT_EQ(refusal.empty(), c.answer != Answer::Refused) << refusal;
   }
 }
 
 TEST(instance_request, every_request_reads_back_as_itself) {
-  for (const Request& request : {Request{Request::Start}, Request{Request::Quit},
-                                 Request{Request::About}, Request{Request::Settings, 0},
-                                 Request{Request::Settings, 999}}) {
+  for (const Request& request :
+       {Request{Request::Start}, Request{Request::Quit}, Request{Request::About},
+        Request{Request::Settings, 0}, Request{Request::Settings, 999}}) {
     SCOPED_TRACE(EncodeRequest(request));
     EXPECT_LE(EncodeRequest(request).size(), kMaxRequestBytes);
     EXPECT_EQ(ParseRequest(EncodeRequest(request)), request);
@@ -94,17 +97,40 @@ TEST(instance_request, reports_each_outcome_with_its_exit_code) {
   };
   const Case cases[] = {
       // The plain second start says so and succeeds; steering succeeds quietly.
-      {{Request::Start}, Delivery::Answered, 1, 0,
-       "controller: a controller already runs for " + ini + " on this desktop; no second one is started"},
+      {{Request::Start},
+       Delivery::Answered,
+       1,
+       0,
+       "controller: a controller already runs for " + ini +
+           " on this desktop; no second one is started"},
       {{Request::Quit}, Delivery::Answered, 1, 0, ""},
       {{Request::Settings, 4}, Delivery::Answered, 1, 0, ""},
-      {{Request::Settings, 4}, Delivery::Answered, 2, 1, "controller: the running controller has no window 4"},
-      {{Request::About}, Delivery::Answered, 3, 1, "controller: the running controller refused the request"},
-      {{Request::Quit}, Delivery::NoController, 0, 1,
+      {{Request::Settings, 4},
+       Delivery::Answered,
+       2,
+       1,
+       "controller: the running controller has no window 4"},
+      {{Request::About},
+       Delivery::Answered,
+       3,
+       1,
+       "controller: the running controller refused the request"},
+      {{Request::Quit},
+       Delivery::NoController,
+       0,
+       1,
        "controller: no controller runs for " + ini + " on this desktop"},
-      {{Request::Start}, Delivery::NoAnswer, 0, 1, "controller: the controller for " + ini + " does not answer"},
+      {{Request::Start},
+       Delivery::NoAnswer,
+       0,
+       1,
+       "controller: the controller for " + ini + " does not answer"},
       // A code that is no answer is as good as none.
-      {{Request::Quit}, Delivery::Answered, 77, 1, "controller: the controller for " + ini + " does not answer"},
+      {{Request::Quit},
+       Delivery::Answered,
+       77,
+       1,
+       "controller: the controller for " + ini + " does not answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(EncodeRequest(c.request) + " " + std::to_string(c.answer));
@@ -121,9 +147,9 @@ TEST(instance_request, one_key_per_display_and_settings_file) {
   };
   const Case cases[] = {
       {":0", ":0"},
-      {":0.0", ":0"},       // the screen does not make another display
+      {":0.0", ":0"},  // the screen does not make another display
       {":0.1", ":0"},
-      {"unix:0", ":0"},     // the local socket's other spelling
+      {"unix:0", ":0"},  // the local socket's other spelling
       {":10", ":10"},
       {"Host.Example:10.0", "host.example:10"},
       {"localhost:10", "localhost:10"},  // TCP: possibly another server (ssh forwarding)

@@ -127,7 +127,8 @@ int RawRequest(const std::string& ini, const std::string& bytes) {
   const std::string key = zentaline::controller::InstanceKey(
       std::filesystem::canonical(ini).string(),
       zentaline::controller::NormalizedDisplay(display != nullptr ? display : ""));
-  const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/zentaline-" + key + ".socket";
+  const std::string path =
+      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/zentaline-" + key + ".socket";
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (line.action) {
     case CommandLine::Help:
-      std::fputs(zentaline::controller::UsageText(zentaline::CurrentSettingsFile().path).c_str(), stdout);
+      std::fputs(zentaline::controller::UsageText(zentaline::CurrentSettingsFile().path).c_str(),
+                 stdout);
       return 0;
     case CommandLine::Version:
       std::printf("zentaline %s\n", ZENTALINE_VERSION);
@@ -135,10 +136,10 @@ int main(int argc, char** argv) {
   zentaline::controller::TFM_Main* served = nullptr;
   zentaline::platform::InstanceClaim claim = zentaline::platform::ClaimInstance(
       key, zentaline::controller::kMaxRequestBytes,
-      static_cast<int>(zentaline::controller::Answer::Refused), [&served](std::string_view request) {
-        return served != nullptr
-                   ? served->HandleInstanceRequest(request)
-                   : static_cast<int>(zentaline::controller::Answer::Refused);
+      static_cast<int>(zentaline::controller::Answer::Refused),
+      [&served](std::string_view request) {
+        return served != nullptr ? served->HandleInstanceRequest(request)
+                                 : static_cast<int>(zentaline::controller::Answer::Refused);
       });
   if (claim.outcome == zentaline::platform::InstanceClaim::AnotherRuns)
     return HandOver(key, Request{Request::Start}, settingsPath, true);

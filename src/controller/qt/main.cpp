@@ -201,7 +201,8 @@ int TFM_Main::HandleInstanceRequest(std::string_view request) {
   for (const QAction* action : EnvMenuItems) windows.push_back(action->data().toInt());
   std::string refusal;
   const Answer answer = HandleRequest(request, windows, *this, &refusal);
-  if (!refusal.empty()) std::fprintf(stderr, "controller: refused a request: %s\n", refusal.c_str());
+  if (!refusal.empty())
+    std::fprintf(stderr, "controller: refused a request: %s\n", refusal.c_str());
   return static_cast<int>(answer);
 }
 
