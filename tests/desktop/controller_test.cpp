@@ -1,11 +1,17 @@
 // The tray program on a virtual desktop with an XEmbed tray: it starts the caption windows,
 // its tray menu opens on a right-button release, the about box, the watcher's reload,
-// and both ways to exit (menu entry and SIGTERM).
+// both ways to exit (menu entry and SIGTERM), one controller per settings file steered
+// from the command line, and its command-line and start-up errors.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +19,7 @@
 #include <thread>
 
 #include "ini_file.h"
+#include "instance_request.h"
 #include "test_support.h"
 #include "x_desktop.h"
 
@@ -98,6 +105,46 @@ Child StartController(const std::string& ini) {
   RunOptions options;
   options.env = {"ZENTALINE_INI=" + ini};
   return Child::Start({bin("controller")}, options);
+}
+
+// The controller run to its end with `args` for the settings file `ini`.
+RunResult RunController(const std::string& ini, const std::vector<std::string>& args,
+                        std::vector<std::string> env = {}) {
+  std::vector<std::string> argv = {bin("controller")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  env.push_back("ZENTALINE_INI=" + ini);
+  return zentaline::test::Run(argv, {.env = env, .timeout = 20s});
+}
+
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
+// Sends `bytes` as one packet straight to the socket of the controller for `ini` on this
+// display, as any program of this user could, and returns the answer code; -1 for none.
+int RawRequest(const std::string& ini, const std::string& bytes) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string key = zentaline::controller::InstanceKey(
+      std::filesystem::canonical(ini).string(),
+      zentaline::controller::NormalizedDisplay(display != nullptr ? display : ""));
+  const std::string path =
+      std::string(std::getenv("XDG_RUNTIME_DIR")) + "/zentaline-" + key + ".socket";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  if (fd < 0) return -1;
+  unsigned char code = 0;
+  const bool answered =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+      ::recv(fd, &code, 1, 0) == 1;
+  ::close(fd);
+  return answered ? code : -1;
+}
+
+int ControllersOnThisDisplay() {
+  return static_cast<int>(ProcessesOnThisDisplay("controller").size());
 }
 
 }  // namespace
@@ -316,6 +363,156 @@ TEST(controller_desktop, a_program_path_with_blanks_starts_although_the_reader_d
   controller.Signal(SIGTERM);
   ASSERT_TRUE(controller.Wait(20s));
   EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
+TEST(controller_desktop, a_second_start_hands_over_and_the_command_line_steers_the_running_one) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 2, "readinterval=0\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_EQ(WaitForCaptionWindows(x, 2).size(), 2u);
+  ASSERT_TRUE(WaitUntil([&] { return x.TrayIcon(controller.pid()) != 0; }, 20s));
+
+  // Started again for the same file, also by another name of it: nothing new comes up.
+  const std::string link = dir.File("link.ini");
+  std::filesystem::create_symlink(ini, link);
+  for (const std::string& path : {ini, link}) {
+    SCOPED_TRACE(path);
+    const RunResult second = RunController(path, {});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(OneLine(second.err)) << second.err;
+    EXPECT_NE(second.err.find("already runs"), std::string::npos) << second.err;
+    EXPECT_EQ(ProcessesOnThisDisplay("draw").size(), 2u);
+    EXPECT_EQ(x.FindWindows(DrawTitle(0)).size(), 1u);
+    EXPECT_EQ(ControllersOnThisDisplay(), 1);
+  }
+
+  // --settings N opens window N's dialog; a window it did not start is refused.
+  RunResult r = RunController(ini, {"--settings", "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<xcb_window_t> dialog;
+  ASSERT_TRUE(
+      WaitUntil([&] { return (dialog = x.FindWindows("ウィンドウ(1)の設定")).size() == 1; }));
+  x.Close(dialog[0]);
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("ウィンドウ(1)の設定").empty(); }));
+  r = RunController(ini, {"--settings=2"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(OneLine(r.err)) << r.err;
+  EXPECT_NE(r.err.find("no window 2"), std::string::npos) << r.err;
+
+  r = RunController(ini, {"--about"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<xcb_window_t> about;
+  ASSERT_TRUE(WaitUntil([&] { return (about = x.FindWindows("バージョン情報")).size() == 1; }));
+  x.Close(about[0]);
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
+  EXPECT_TRUE(x.FindWindows("ウィンドウ(2)の設定").empty());
+
+  // Whatever else reaches its socket is refused and said on its standard error: no
+  // program, path or other text is taken, and the controller runs on.
+  for (const std::string& bytes : {std::string("run /bin/sh"), std::string("settings ../x"),
+                                   std::string("quit\n"), std::string(4096, 'q')}) {
+    SCOPED_TRACE(bytes.substr(0, 16));
+    EXPECT_EQ(RawRequest(ini, bytes), 3);
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    std::istringstream lines(controller.Errors());
+    int refused = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("controller: refused a request")) ++refused;
+    return refused == 4;
+  }));
+  EXPECT_TRUE(controller.Running());
+  EXPECT_EQ(ProcessesOnThisDisplay("draw").size(), 2u);
+
+  // Another settings file on the same display has a controller of its own.
+  TempDir otherDir;
+  const std::string otherIni =
+      otherDir.Write("zentaline.ini", "[SYSTEM]\nchildcount=0\nexename=true\n");
+  Child other = StartController(otherIni);
+  ASSERT_TRUE(WaitUntil([&] { return x.TrayIcon(other.pid()) != 0; }, 20s));
+  EXPECT_TRUE(other.Running());
+
+  // --quit ends the controller of its file and its caption windows, not the other one.
+  r = RunController(ini, {"--quit"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  ExpectGeometrySaved(ini, 2);
+  EXPECT_TRUE(other.Running());
+
+  // Nothing serves the first file now: the steering options say so and start nothing.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--quit"}, {"--about"}, {"--settings", "0"}}) {
+    SCOPED_TRACE(args[0]);
+    r = RunController(ini, args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("no controller runs"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ControllersOnThisDisplay(), 1);
+  EXPECT_TRUE(ProcessesOnThisDisplay("draw").empty());
+
+  r = RunController(otherIni, {"--quit"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(other.Wait(20s));
+}
+
+TEST(controller_desktop, a_start_after_a_killed_controller_takes_its_channel_over) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
+  XDesktop x;
+  Child killed = StartController(ini);
+  ASSERT_EQ(WaitForCaptionWindows(x, 1).size(), 1u);
+  killed.Kill();
+  // Its caption window runs on; the next controller starts its own.
+  Child controller = StartController(ini);
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows(DrawTitle(0)).size() == 2; }, 20s));
+  const RunResult r = RunController(ini, {"--quit"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto status = controller.Wait(20s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exitCode, 0);
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
+TEST(controller_desktop, a_command_line_it_does_not_know_and_a_missing_display_start_nothing) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
+  const std::vector<std::string> noDisplay = {"DISPLAY", "QT_QPA_PLATFORM"};
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int exitCode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"controller", {"--bogus"}, {}, 2, "Usage: zentaline"},
+      {"controller", {"--settings"}, {}, 2, "Usage: zentaline"},
+      {"controller", {"--settings", "x"}, {}, 2, "Usage: zentaline"},
+      {"controller", {"--quit", "now"}, {}, 2, "Usage: zentaline"},
+      // Qt would abort inside its platform plugin: one line and exit 1 instead.
+      {"controller", {}, noDisplay, 1, "no X display could be opened"},
+      {"draw", {"0"}, noDisplay, 1, "no X display could be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + (c.args.empty() ? "" : c.args[0]));
+    std::vector<std::string> argv = {bin(c.program)};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env = c.env;
+    env.push_back("ZENTALINE_INI=" + ini);
+    const RunResult r = zentaline::test::Run(argv, {.env = env, .timeout = 20s});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (c.exitCode == 1) {
+      EXPECT_TRUE(OneLine(r.err)) << r.err;
+    }
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(ProcessesOnThisDisplay("draw").empty());
+  }
 }
 
 // Runs last: it replaces the desktop's tray with one of its own, which then serves any

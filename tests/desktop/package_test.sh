@@ -121,6 +121,30 @@ check "the settings file is made from the installed default, owned by the user" 
   test "$(stat -c %u "$ini" 2>/dev/null)" = "$uid" -a -n "$(grep -F 'Zentaline runs.' "$ini")"
 check "the caption window runs as the user" test "$(pgrep -U "$uid" -x draw | wc -l)" = 1
 
+# A second start as the same user hands over: one line, exit 0, no second window.
+# Bounded, so that a second controller that stays is a failure and not a hang.
+second=$(as_user timeout 30 zentaline 2>&1 >/dev/null); status=$?
+check "a second zentaline says that one runs, exits 0 and starts no window" \
+  test "$status" = 0 -a -n "$(grep -F "already runs" <<<"$second")" -a "$(wc -l <<<"$second")" = 1 \
+       -a "$(pgrep -U "$uid" -x draw | wc -l)" = 1
+# Another user (root, whom the directory's mode does not stop) reaches the socket but is
+# refused by its uid: the answer is the refusal code and the controller runs on.
+refused() {
+  python3 - "$home"/runtime/zentaline-*.socket <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+s.connect(sys.argv[1])
+s.settimeout(10)
+try:
+    s.send(b"quit")
+except OSError:
+    pass
+sys.exit(0 if s.recv(1) == bytes([3]) else 1)
+PY
+}
+check "a request from another user is refused" refused
+check "the controller runs on after it" kill -0 "$controller"
+
 if [ -n "$window" ]; then
   xdotool windowmove --sync "$window" 210 330
   sleep 0.5

@@ -4,7 +4,8 @@
 # settings dialog writes a window's look and tells the caption windows, and the exit
 # entry closes every caption window. The caption windows are control_recorder.exe, which
 # records each control code it receives, one line per broadcast; the exit is then also
-# run with draw.exe windows, which save their geometry.
+# run with draw.exe windows, which save their geometry. Last, one controller per settings
+# file: a second start hands over, and the command line steers the running one.
 #
 #   tests/windows/controller_desktop_test.sh BUILD_DIR
 #
@@ -322,6 +323,101 @@ INI
     fail "draw.exe windows or the tray icon did not show"
   fi
   kill "$controller" 2>/dev/null
+fi
+
+# One controller per settings file. A start, or a steering option, that hangs is ended
+# after 30 s and fails.
+steer() {  # steer INI ARGS...: runs controller.exe for INI, its errors in $work/steer.err
+  local ini=$1
+  shift
+  ZENTALINE_INI=$(windows_path "$ini") timeout 30 "$repo/scripts/wine-run" --prefix "$prefix" \
+    "$build/bin/controller.exe" "$@" 2>"$work/steer.err" >/dev/null
+}
+said() { tr -d '\r' <"$work/steer.err" | grep -c "$1"; }
+cat >"$work/zentaline.ini" <<INI
+[SYSTEM]
+readinterval=0
+childcount=2
+exename="$(windows_path "$build/tests/control_recorder.exe")"
+INI
+rm -f "$work"/recorder-*.log
+wine "$build/bin/controller.exe" &
+controller=$!
+if wait_for '[ "$(log 0; log 1)" = "$(printf "started\nstarted")" ]'; then
+  steer "$work/zentaline.ini"
+  status=$?
+  if [ "$status" = 0 ] && [ "$(said "already runs")" = 1 ] && [ "$(wc -l <"$work/steer.err")" = 1 ] &&
+     [ "$(log 0; log 1)" = "$(printf "started\nstarted")" ]; then
+    pass "a second start says so, exits 0 and starts no caption window"
+  else
+    fail "second start: exit $status, [$(cat "$work/steer.err")], logs $(log 0; log 1)"
+  fi
+  steer "$work/zentaline.ini" --settings 1
+  status=$?
+  if [ "$status" = 0 ] && probe window "ウィンドウ(1)の設定" >/dev/null; then
+    pass "--settings 1 opens window 1's dialog in the running controller"
+    probe click "ウィンドウ(1)の設定" 2
+    probe gone "ウィンドウ(1)の設定" || fail "the dialog did not close"
+  else
+    fail "--settings 1: exit $status, [$(cat "$work/steer.err")]"
+  fi
+  steer "$work/zentaline.ini" --settings 5
+  status=$?
+  if [ "$status" = 1 ] && [ "$(said "no window 5")" = 1 ]; then
+    pass "--settings 5 is refused: no such window"
+  else
+    fail "--settings 5: exit $status, [$(cat "$work/steer.err")]"
+  fi
+  steer "$work/zentaline.ini" --about
+  status=$?
+  if [ "$status" = 0 ] && probe window "バージョン情報" >/dev/null; then
+    pass "--about shows the about box"
+    probe click "バージョン情報" 1
+    probe gone "バージョン情報" || fail "the about box did not close"
+  else
+    fail "--about: exit $status, [$(cat "$work/steer.err")]"
+  fi
+
+  # Another settings file: a controller of its own, which the first one's --quit leaves.
+  mkdir "$work/other"
+  printf '[SYSTEM]\r\nreadinterval=0\r\nchildcount=1\r\nexename="%s"\r\n' \
+    "$(windows_path "$build/tests/control_recorder.exe")" >"$work/other/zentaline.ini"
+  ZENTALINE_INI=$(windows_path "$work/other/zentaline.ini") wine "$build/bin/controller.exe" &
+  other=$!
+  if wait_for '[ "$(tr -d "\r" 2>/dev/null <"$work/other/recorder-0.log")" = started ]'; then
+    pass "another settings file gets a controller of its own"
+  else
+    fail "no controller for another settings file"
+  fi
+  steer "$work/zentaline.ini" --quit
+  status=$?
+  if [ "$status" = 0 ] && wait_for '! kill -0 "$controller" 2>/dev/null' &&
+     wait_for '[ "$(log 0 | tail -2)" = "$(printf "1\nclosed")" ] && [ "$(log 1 | tail -2)" = "$(printf "1\nclosed")" ]'; then
+    pass "--quit ends the running controller and closes its caption windows"
+  else
+    fail "--quit: exit $status, [$(cat "$work/steer.err")], logs $(log 0; log 1)"
+  fi
+  kill -0 "$other" 2>/dev/null || fail "--quit for one file ended the other file's controller"
+  steer "$work/zentaline.ini" --quit
+  status=$?
+  if [ "$status" = 1 ] && [ "$(said "no controller runs")" = 1 ]; then
+    pass "--quit without a running controller says so and exits 1"
+  else
+    fail "--quit without a controller: exit $status, [$(cat "$work/steer.err")]"
+  fi
+  steer "$work/other/zentaline.ini" --quit
+  wait_for '! kill -0 "$other" 2>/dev/null' || fail "the other controller did not end on --quit"
+else
+  fail "caption windows for the single-instance part: $(log 0; log 1)"
+fi
+kill "$controller" "${other:-}" 2>/dev/null
+
+steer "$work/zentaline.ini" --bogus
+status=$?
+if [ "$status" = 2 ] && [ "$(said "Usage: zentaline")" = 1 ]; then
+  pass "an unknown option prints the usage and exits 2"
+else
+  fail "--bogus: exit $status, [$(cat "$work/steer.err")]"
 fi
 
 [ "$failures" = 0 ] && echo "controller desktop test: all passed"

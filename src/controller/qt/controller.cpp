@@ -6,44 +6,70 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "app_icon.h"
 #include "application.h"
 #include "child_process_posix.h"
+#include "command_line.h"
+#include "instance_channel.h"
+#include "instance_request.h"
 #include "japanese_ui.h"
 #include "main.h"
 #include "settings_path.h"
 #include "termination_signals.h"
+#include "x_display.h"
 
 namespace {
 
-void PrintUsage(const std::string& settings) {
-  std::printf(
-      "Usage: zentaline [--help | --version]\n"
-      "\n"
-      "Shows scrolling caption windows on the desktop and an icon in the notification area.\n"
-      "The icon's menu opens the settings of each window, the about box and the exit.\n"
-      "\n"
-      "  --help     print this text and exit\n"
-      "  --version  print the version and exit\n"
-      "\n"
-      "Settings file: %s\n"
-      "(ZENTALINE_INI names another one.)\n",
-      settings.c_str());
+using zentaline::controller::CommandLine;
+using zentaline::controller::Request;
+
+// The settings file's path as the controller names it (absolute, not yet created).
+std::string SettingsFilePath() {
+  const zentaline::SettingsChoice choice = zentaline::CurrentSettingsFile();
+  std::error_code error;
+  std::string path = std::filesystem::absolute(choice.path, error).lexically_normal().string();
+  return error ? choice.path : path;
+}
+
+// The name of this settings file's one controller on this display.
+std::string InstanceKeyFor(const std::string& settingsPath) {
+  const char* display = std::getenv("DISPLAY");
+  return zentaline::controller::InstanceKey(
+      zentaline::platform::CanonicalSettingsPath(settingsPath),
+      zentaline::controller::NormalizedDisplay(display != nullptr ? display : ""));
+}
+
+// Hands `request` to the running controller and says what came of it.
+int HandOver(const std::string& key, const Request& request, const std::string& settingsPath,
+             bool claimedElsewhere) {
+  const zentaline::platform::InstanceDelivery delivery = zentaline::platform::SendInstanceRequest(
+      key, zentaline::controller::EncodeRequest(request), claimedElsewhere);
+  using Outcome = zentaline::platform::InstanceDelivery;
+  if (delivery.outcome == Outcome::Unavailable) {
+    std::fprintf(stderr, "controller: %s\n", delivery.problem.c_str());
+    return 1;
+  }
+  zentaline::controller::Delivery result = zentaline::controller::Delivery::Answered;
+  if (delivery.outcome == Outcome::NoServer) result = zentaline::controller::Delivery::NoController;
+  if (delivery.outcome == Outcome::NoAnswer) result = zentaline::controller::Delivery::NoAnswer;
+  const zentaline::controller::HandOverReport report =
+      zentaline::controller::ReportHandOver(request, result, delivery.answer, settingsPath);
+  if (!report.message.empty()) std::fprintf(stderr, "%s\n", report.message.c_str());
+  return report.exitCode;
 }
 
 // Chooses the settings file, creates a per-user one from the installed default
 // configuration on first start, and names it in ZENTALINE_INI so that every caption
 // window started from here uses the same file.
-std::string PrepareSettingsFile() {
+std::string PrepareSettingsFile(const std::string& path) {
   const zentaline::SettingsInputs inputs = zentaline::CurrentSettingsInputs();
   const zentaline::SettingsChoice choice = zentaline::CurrentSettingsFile();
-  std::error_code error;
-  std::string path = std::filesystem::absolute(choice.path, error).lexically_normal().string();
-  if (error) path = choice.path;
   if (choice.place == zentaline::SettingsPlace::PerUser) {
     const std::string failure =
         zentaline::CreatePerUserFile(path, zentaline::InstalledDefaultsPath(inputs.programDir));
@@ -59,35 +85,85 @@ std::string PrepareSettingsFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    PrintUsage(zentaline::CurrentSettingsFile().path);
-    return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("zentaline %s\n", ZENTALINE_VERSION);
-    return 0;
+  const CommandLine line = zentaline::controller::ParseCommandLine(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (line.action) {
+    case CommandLine::Help:
+      std::fputs(zentaline::controller::UsageText(zentaline::CurrentSettingsFile().path).c_str(),
+                 stdout);
+      return 0;
+    case CommandLine::Version:
+      std::printf("zentaline %s\n", ZENTALINE_VERSION);
+      return 0;
+    case CommandLine::Invalid:
+      std::fprintf(stderr, "controller: %s\n\n%s", line.error.c_str(),
+                   zentaline::controller::UsageText(zentaline::CurrentSettingsFile().path).c_str());
+      return zentaline::controller::kUsageExitCode;
+    case CommandLine::Quit:
+    case CommandLine::About:
+    case CommandLine::Settings: {
+      // These steer a running controller and never start one.
+      const Request request{line.action == CommandLine::Quit    ? Request::Quit
+                            : line.action == CommandLine::About ? Request::About
+                                                                : Request::Settings,
+                            line.window};
+      const std::string settingsPath = SettingsFilePath();
+      return HandOver(InstanceKeyFor(settingsPath), request, settingsPath, false);
+    }
+    case CommandLine::Run:
+      break;
   }
 
   // Only X11 is supported; on a Wayland desktop the program runs through XWayland.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  if (zentaline::platform::UsesXcbPlatform()) {
+    if (const std::string problem = zentaline::platform::XDisplayProblem(); !problem.empty()) {
+      std::fprintf(stderr, "controller: %s\n", problem.c_str());
+      return 1;
+    }
+  }
   // Every started window holds a descriptor while it runs.
   zentaline::platform::RaiseDescriptorLimit();
 
-  const std::string iniPath = PrepareSettingsFile();
   zentaline::platform::Application application(argc, argv, QStringLiteral("Zentaline Controller"));
   // The name a StatusNotifier host shows for the icon (its id and title).
   QCoreApplication::setApplicationName(QStringLiteral("Zentaline"));
   application.setQuitOnLastWindowClosed(false);
+
+  // One controller per settings file on this display: a start that finds one hands over.
+  const std::string settingsPath = SettingsFilePath();
+  const std::string key = InstanceKeyFor(settingsPath);
+  zentaline::controller::TFM_Main* served = nullptr;
+  zentaline::platform::InstanceClaim claim = zentaline::platform::ClaimInstance(
+      key, zentaline::controller::kMaxRequestBytes,
+      static_cast<int>(zentaline::controller::Answer::Refused),
+      [&served](std::string_view request) {
+        return served != nullptr ? served->HandleInstanceRequest(request)
+                                 : static_cast<int>(zentaline::controller::Answer::Refused);
+      });
+  if (claim.outcome == zentaline::platform::InstanceClaim::AnotherRuns)
+    return HandOver(key, Request{Request::Start}, settingsPath, true);
+  if (claim.outcome == zentaline::platform::InstanceClaim::Unavailable)
+    std::fprintf(stderr,
+                 "controller: %s; this controller cannot be found by later starts or steered "
+                 "from the command line\n",
+                 claim.problem.c_str());
+
+  const std::string iniPath = PrepareSettingsFile(settingsPath);
   try {
     zentaline::controller::InstallJapaneseUi();
     application.setWindowIcon(zentaline::controller::ProgramIcon());
     zentaline::controller::TFM_Main main(iniPath);
     QObject::connect(&main, &zentaline::controller::TFM_Main::Closed, &application,
                      &QCoreApplication::quit, Qt::QueuedConnection);
+    served = &main;
+    if (claim.server) main.ServeInstance(std::move(claim.server));
     main.FormCreate();
     zentaline::platform::RouteTerminationSignals([&main](int) { main.Close(); });
     application.exec();
+    served = nullptr;
   } catch (...) {
+    served = nullptr;
     zentaline::platform::ShowCurrentException(application.Title());
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -176,8 +177,49 @@ void TFM_Main::Broadcast(ControlCode code) {
 }
 
 void TFM_Main::POP_Main_AboutClick() {
+  // The box is modal: a second request while it is open brings it forward instead.
+  if (m_aboutOpen) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<TAboutBox*>(widget) == nullptr) continue;
+      widget->raise();
+      widget->activateWindow();
+    }
+    return;
+  }
+  m_aboutOpen = true;
   TAboutBox box;
   box.exec();
+  m_aboutOpen = false;
+}
+
+void TFM_Main::ServeInstance(std::unique_ptr<platform::InstanceServer> server) {
+  m_instance = std::move(server);
+}
+
+int TFM_Main::HandleInstanceRequest(std::string_view request) {
+  std::vector<int> windows;
+  for (const QAction* action : EnvMenuItems) windows.push_back(action->data().toInt());
+  std::string refusal;
+  const Answer answer = HandleRequest(request, windows, *this, &refusal);
+  if (!refusal.empty())
+    std::fprintf(stderr, "controller: refused a request: %s\n", refusal.c_str());
+  return static_cast<int>(answer);
+}
+
+void TFM_Main::QuitRequested() {
+  QTimer::singleShot(0, this, [this] { Close(); });
+}
+
+void TFM_Main::AboutRequested() {
+  QTimer::singleShot(0, this, [this] {
+    if (!m_closed) POP_Main_AboutClick();
+  });
+}
+
+void TFM_Main::SettingsRequested(int window) {
+  QTimer::singleShot(0, this, [this, window] {
+    if (!m_closed) OpenSettingsDialog(window);
+  });
 }
 
 void TFM_Main::POP_Main_ExitClick() { Close(); }
@@ -196,6 +238,7 @@ bool TFM_Main::FormCloseQuery() { return true; }
 
 void TFM_Main::FormClose() {
   m_closed = true;
+  m_instance.reset();
   IniReadTimer.stop();
   Broadcast(CTRL_CLOSE);
   qApp->removeEventFilter(this);

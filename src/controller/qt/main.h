@@ -14,6 +14,8 @@
 
 #include "control_message_x11.h"
 #include "ini_file.h"
+#include "instance_channel.h"
+#include "instance_request.h"
 #include "processlist.h"
 #include "settings_watcher.h"
 
@@ -28,7 +30,7 @@ class TFM_DlgEnv;
 // menu POP_Main. It starts the caption windows, lists them in the menu, watches the
 // settings file, opens the settings dialog and the about box, and on exit tells every
 // caption window to close. It reaps its children when they end but never ends them.
-class TFM_Main : public QObject, public WatcherControl {
+class TFM_Main : public QObject, public WatcherControl, public RequestTarget {
   Q_OBJECT
 
  public:
@@ -45,6 +47,17 @@ class TFM_Main : public QObject, public WatcherControl {
   void Close();
 
   QMenu& Menu() { return POP_Main; }
+
+  // The requests of later starts for the same settings file: `server` answers them with
+  // HandleInstanceRequest until the close begins, when it is dropped so that a new start
+  // can claim the file at once.
+  void ServeInstance(std::unique_ptr<platform::InstanceServer> server);
+  int HandleInstanceRequest(std::string_view request);
+
+  // RequestTarget: each action follows on the event loop.
+  void QuitRequested() override;
+  void AboutRequested() override;
+  void SettingsRequested(int window) override;
 
   // WatcherControl, for the settings dialog's apply.
   void DisableWatcher() override;
@@ -81,6 +94,8 @@ class TFM_Main : public QObject, public WatcherControl {
   int m_readInterval = 0;
   bool m_closed = false;
   std::vector<std::unique_ptr<QSocketNotifier>> m_childEnds;
+  std::unique_ptr<platform::InstanceServer> m_instance;
+  bool m_aboutOpen = false;
 
   QMenu POP_Main;
   QTimer IniReadTimer;

@@ -2,15 +2,24 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "application_win32.h"
+#include "command_line.h"
+#include "instance_channel.h"
+#include "instance_request.h"
 #include "main.h"
 #include "settings_path.h"
 #include "wide_text.h"
 
 namespace {
+
+using zentaline::controller::CommandLine;
+using zentaline::controller::Request;
 
 // The message loop, with the keys of the modeless settings dialog (Tab, Enter, Esc)
 // handled by the dialog.
@@ -25,20 +34,116 @@ int RunLoop(const zentaline::controller::TFM_Main& main) {
   return 0;
 }
 
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(zentaline::controller::ToUtf8(words[i]));
+  LocalFree(words);
+  return arguments;
+}
+
+// Text for standard output or error. A program started from a script with its output
+// redirected has them; one started from a console window has that console, which it
+// attaches to; one started from Explorer has neither, and then text that reports a
+// failure is shown in a message box, while a notice is dropped.
+void Print(FILE* stream, DWORD handle, const std::string& text, bool failure) {
+  const HANDLE target = GetStdHandle(handle);
+  bool usable = target != nullptr && target != INVALID_HANDLE_VALUE;
+  if (!usable)
+    usable = AttachConsole(ATTACH_PARENT_PROCESS) && std::freopen("CONOUT$", "w", stream) != nullptr;
+  if (usable) {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  } else if (failure) {
+    MessageBoxW(nullptr, zentaline::controller::FromUtf8(text).c_str(),
+                zentaline::platform::ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
+  }
+}
+
+// Hands `request` to the running controller and says what came of it.
+int HandOver(const std::string& key, const Request& request, const std::string& settingsPath,
+             bool claimedElsewhere) {
+  using Outcome = zentaline::platform::InstanceDelivery;
+  const Outcome delivery = zentaline::platform::SendInstanceRequest(
+      key, zentaline::controller::EncodeRequest(request), claimedElsewhere);
+  if (delivery.outcome == Outcome::Unavailable) {
+    Print(stderr, STD_ERROR_HANDLE, "controller: " + delivery.problem + "\n", true);
+    return 1;
+  }
+  zentaline::controller::Delivery result = zentaline::controller::Delivery::Answered;
+  if (delivery.outcome == Outcome::NoServer) result = zentaline::controller::Delivery::NoController;
+  if (delivery.outcome == Outcome::NoAnswer) result = zentaline::controller::Delivery::NoAnswer;
+  const zentaline::controller::HandOverReport report =
+      zentaline::controller::ReportHandOver(request, result, delivery.answer, settingsPath);
+  if (!report.message.empty())
+    Print(stderr, STD_ERROR_HANDLE, report.message + "\n", report.exitCode != 0);
+  return report.exitCode;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   zentaline::platform::SetApplicationTitle(L"Zentaline Controller");
+  const std::string iniPath = zentaline::CurrentSettingsFile().path;
+  const CommandLine line = zentaline::controller::ParseCommandLine(Arguments());
+  // The settings file's controller in this session (the session is the names' namespace).
+  const std::string key = zentaline::controller::InstanceKey(
+      zentaline::platform::CanonicalSettingsPath(iniPath), "");
+  switch (line.action) {
+    case CommandLine::Help:
+      Print(stdout, STD_OUTPUT_HANDLE, zentaline::controller::UsageText(iniPath), false);
+      return 0;
+    case CommandLine::Version:
+      Print(stdout, STD_OUTPUT_HANDLE, "zentaline " ZENTALINE_VERSION "\n", false);
+      return 0;
+    case CommandLine::Invalid:
+      Print(stderr, STD_ERROR_HANDLE,
+            "controller: " + line.error + "\n\n" + zentaline::controller::UsageText(iniPath), true);
+      return zentaline::controller::kUsageExitCode;
+    case CommandLine::Quit:
+    case CommandLine::About:
+    case CommandLine::Settings: {
+      // These steer a running controller and never start one.
+      const Request request{line.action == CommandLine::Quit    ? Request::Quit
+                            : line.action == CommandLine::About ? Request::About
+                                                                : Request::Settings,
+                            line.window};
+      return HandOver(key, request, iniPath, false);
+    }
+    case CommandLine::Run:
+      break;
+  }
+
+  zentaline::controller::TFM_Main* served = nullptr;
+  zentaline::platform::InstanceClaim claim = zentaline::platform::ClaimInstance(
+      key, zentaline::controller::kMaxRequestBytes,
+      static_cast<int>(zentaline::controller::Answer::Refused), [&served](std::string_view request) {
+        return served != nullptr ? served->HandleInstanceRequest(request)
+                                 : static_cast<int>(zentaline::controller::Answer::Refused);
+      });
+  if (claim.outcome == zentaline::platform::InstanceClaim::AnotherRuns)
+    return HandOver(key, Request{Request::Start}, iniPath, true);
+  if (claim.outcome == zentaline::platform::InstanceClaim::Unavailable)
+    Print(stderr, STD_ERROR_HANDLE,
+          "controller: " + claim.problem +
+              "; this controller cannot be found by later starts or steered from the command line\n",
+          false);
   try {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     // Every caption window started from here uses the same settings file.
-    const std::string iniPath = zentaline::CurrentSettingsFile().path;
     SetEnvironmentVariableW(L"ZENTALINE_INI", zentaline::controller::FromUtf8(iniPath).c_str());
     zentaline::controller::TFM_Main main(iniPath);
+    served = &main;
+    if (claim.server) main.ServeInstance(std::move(claim.server));
     main.FormCreate();
     RunLoop(main);
+    served = nullptr;
   } catch (...) {
+    served = nullptr;
     zentaline::platform::ShowCurrentException();
   }
   return 0;

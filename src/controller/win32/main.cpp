@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "aboutbox.h"
 #include "dlgenv.h"
 #include "main_menu.h"
@@ -161,7 +163,34 @@ void TFM_Main::Broadcast(ControlCode code) {
   if (ControlMsg) ControlMsg->Broadcast(code);
 }
 
-void TFM_Main::POP_Main_AboutClick() { TAboutBox::ShowModal(nullptr); }
+void TFM_Main::POP_Main_AboutClick() {
+  // The box is modal: a request for it while it is open opens no second one.
+  if (m_aboutOpen) return;
+  m_aboutOpen = true;
+  TAboutBox::ShowModal(nullptr);
+  m_aboutOpen = false;
+}
+
+void TFM_Main::ServeInstance(std::unique_ptr<platform::InstanceServer> server) {
+  m_instance = std::move(server);
+}
+
+int TFM_Main::HandleInstanceRequest(std::string_view request) {
+  std::string refusal;
+  const Answer answer = HandleRequest(request, EnvMenuItems, *this, &refusal);
+  if (!refusal.empty()) std::fprintf(stderr, "controller: refused a request: %s\n", refusal.c_str());
+  return static_cast<int>(answer);
+}
+
+// Posted, not run here: the asking program waits for the answer, and the about box and the
+// close must not run inside the request's message.
+void TFM_Main::QuitRequested() { PostMessageW(Handle(), WM_COMMAND, ID_POP_MAIN_EXIT, 0); }
+
+void TFM_Main::AboutRequested() { PostMessageW(Handle(), WM_COMMAND, ID_POP_MAIN_ABOUT, 0); }
+
+void TFM_Main::SettingsRequested(int window) {
+  PostMessageW(Handle(), WM_COMMAND, ID_POP_ENV_FIRST + window, 0);
+}
 
 void TFM_Main::POP_Main_ExitClick() { Close(); }
 
@@ -178,6 +207,7 @@ bool TFM_Main::FormCloseQuery() { return true; }
 
 void TFM_Main::FormClose() {
   m_closed = true;
+  m_instance.reset();
   KillTimer(Handle(), kIniReadTimer);
   Broadcast(CTRL_CLOSE);
   NOTIFYICONDATAW data{};

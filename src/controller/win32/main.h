@@ -11,6 +11,8 @@
 #include "control_message_win32.h"
 #include "file_stamp.h"
 #include "ini_file.h"
+#include "instance_channel.h"
+#include "instance_request.h"
 #include "processlist.h"
 #include "settings_watcher.h"
 #include "window_class_win32.h"
@@ -24,7 +26,7 @@ class TFM_DlgEnv;
 // them in the menu, watches the settings file on a window timer, opens the settings
 // dialog and the about box, and on exit tells every caption window to close. It never
 // ends a caption window itself.
-class TFM_Main : public platform::Window, public WatcherControl {
+class TFM_Main : public platform::Window, public WatcherControl, public RequestTarget {
  public:
   // `iniPath`: the settings file, which the caption windows are told to use as well.
   explicit TFM_Main(const std::string& iniPath);
@@ -37,6 +39,17 @@ class TFM_Main : public platform::Window, public WatcherControl {
   // tells every caption window to close, takes the icon away and ends the message loop.
   // An open dialog and the rest are freed when this object is destroyed, after the loop.
   void Close();
+
+  // The requests of later starts for the same settings file: `server` answers them with
+  // HandleInstanceRequest until the close begins, when it is dropped so that a new start
+  // can claim the file at once.
+  void ServeInstance(std::unique_ptr<platform::InstanceServer> server);
+  int HandleInstanceRequest(std::string_view request);
+
+  // RequestTarget: each action is posted to this window as its menu entry's command.
+  void QuitRequested() override;
+  void AboutRequested() override;
+  void SettingsRequested(int window) override;
 
   // The open settings dialog, for the message loop's dialog keys; null when none is open.
   HWND DialogHandle() const;
@@ -69,6 +82,8 @@ class TFM_Main : public platform::Window, public WatcherControl {
   SettingsWatcher m_watcher{WatchStamp{}};
   int m_readInterval = 0;
   bool m_closed = false;
+  bool m_aboutOpen = false;
+  std::unique_ptr<platform::InstanceServer> m_instance;
   HMENU POP_Main = nullptr;
   HICON m_trayIcon = nullptr;
   UINT m_taskbarCreated = 0;

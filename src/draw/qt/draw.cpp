@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "application.h"
 #include "main.h"
 #include "termination_signals.h"
+#include "x_display.h"
 
 namespace {
 
@@ -25,6 +27,13 @@ int main(int argc, char** argv) {
   for (const char* scale : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_DEVICE_PIXEL_RATIO"})
     unsetenv(scale);
+
+  if (zentaline::platform::UsesXcbPlatform()) {
+    if (const std::string problem = zentaline::platform::XDisplayProblem(); !problem.empty()) {
+      std::fprintf(stderr, "draw: %s\n", problem.c_str());
+      return 1;
+    }
+  }
 
   // Taken before Qt removes the arguments it knows ("-style", ...) from argv.
   const std::string windowNumber = argc > 1 ? argv[1] : "";

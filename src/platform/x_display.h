@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace zentaline::platform {
+
+// Whether Qt's xcb platform will find its display: empty when the X display named by
+// DISPLAY opens, else one line saying why not. Qt itself aborts the program then; the
+// programs ask first and end with that line.
+std::string XDisplayProblem();
+
+// True when the program is to run on Qt's xcb platform (QT_QPA_PLATFORM empty or "xcb",
+// with or without options), where XDisplayProblem applies.
+bool UsesXcbPlatform();
+
+}  // namespace zentaline::platform

@@ -1,0 +1,46 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zentaline::controller;
+
+TEST(command_line, takes_one_option_and_refuses_the_rest) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine::Action action;
+    int window;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, CommandLine::Run, -1, ""},
+      {{"--help"}, CommandLine::Help, -1, ""},
+      {{"-h"}, CommandLine::Help, -1, ""},
+      {{"--version"}, CommandLine::Version, -1, ""},
+      {{"--quit"}, CommandLine::Quit, -1, ""},
+      {{"--about"}, CommandLine::About, -1, ""},
+      {{"--settings", "0"}, CommandLine::Settings, 0, ""},
+      {{"--settings=17"}, CommandLine::Settings, 17, ""},
+      {{"--settings", "999"}, CommandLine::Settings, 999, ""},
+      {{"--bogus"}, CommandLine::Invalid, -1, "unknown option '--bogus'"},
+      {{"-settings", "1"}, CommandLine::Invalid, -1, "unknown option '-settings'"},
+      // The controller takes no bare word; a window number belongs to --settings.
+      {{"0"}, CommandLine::Invalid, -1, "unknown option '0'"},
+      {{"--settings"}, CommandLine::Invalid, -1, "--settings needs a window number"},
+      {{"--settings", "-1"}, CommandLine::Invalid, -1, "'-1' is not a window number"},
+      {{"--settings", "1000"}, CommandLine::Invalid, -1, "'1000' is not a window number"},
+      {{"--settings="}, CommandLine::Invalid, -1, "'' is not a window number"},
+      {{"--settings", "2", "3"}, CommandLine::Invalid, -1, "unexpected argument '3'"},
+      {{"--quit", "--about"}, CommandLine::Invalid, -1, "unexpected argument '--about'"},
+      {{"--help", "x"}, CommandLine::Invalid, -1, "unexpected argument 'x'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.window, c.window);
+    EXPECT_EQ(line.error, c.error);
+  }
+}

@@ -1,0 +1,108 @@
+#include "instance_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace zentaline::platform {
+namespace {
+
+using test::TempDir;
+
+constexpr std::size_t kMax = 32;
+constexpr int kRefused = 3;
+
+// The channel's files in a runtime directory of the test's own.
+class instance_channel : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1); }
+
+  // Sends from another thread while this one runs the event loop that serves.
+  InstanceDelivery Send(const std::string& key, const std::string& request, bool claimed = false) {
+    InstanceDelivery delivery;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+      delivery = SendInstanceRequest(key, request, claimed);
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    client.join();
+    return delivery;
+  }
+
+  int m_argc = 1;
+  char m_name[5] = "test";
+  char* m_argv[1] = {m_name};
+  QCoreApplication m_app{m_argc, m_argv};
+  TempDir m_runtime;
+};
+
+TEST_F(instance_channel, serves_requests_until_it_ends_and_leaves_nothing_behind) {
+  std::vector<std::string> seen;
+  InstanceClaim claim = ClaimInstance("k1", kMax, kRefused, [&](std::string_view request) {
+    seen.emplace_back(request);
+    return 1;
+  });
+  ASSERT_EQ(claim.outcome, InstanceClaim::Claimed) << claim.problem;
+
+  // A second claim of the key finds the first; another key is free.
+  EXPECT_EQ(ClaimInstance("k1", kMax, kRefused, [](std::string_view) { return 1; }).outcome,
+            InstanceClaim::AnotherRuns);
+  EXPECT_EQ(ClaimInstance("k2", kMax, kRefused, [](std::string_view) { return 1; }).outcome,
+            InstanceClaim::Claimed);
+
+  InstanceDelivery d = Send("k1", "quit");
+  EXPECT_EQ(d.outcome, InstanceDelivery::Answered);
+  EXPECT_EQ(d.answer, 1);
+  // Too long: refused unread.
+  d = Send("k1", std::string(kMax + 1, 'x'));
+  EXPECT_EQ(d.outcome, InstanceDelivery::Answered);
+  EXPECT_EQ(d.answer, kRefused);
+  EXPECT_EQ(seen, std::vector<std::string>{"quit"});
+
+  claim.server.reset();
+  EXPECT_EQ(Send("k1", "quit").outcome, InstanceDelivery::NoServer);
+  EXPECT_EQ(test::ListDir(m_runtime.path()), std::vector<std::string>{});
+  // The key is free again.
+  EXPECT_EQ(ClaimInstance("k1", kMax, kRefused, [](std::string_view) { return 1; }).outcome,
+            InstanceClaim::Claimed);
+}
+
+TEST_F(instance_channel, a_socket_left_by_a_controller_that_died_is_taken_over) {
+  // What a killed controller leaves: both files, no lock held, no one listening.
+  m_runtime.Write("zentaline-k1.lock", "");
+  m_runtime.Write("zentaline-k1.socket", "");
+  EXPECT_EQ(Send("k1", "quit").outcome, InstanceDelivery::NoServer);
+  InstanceClaim claim = ClaimInstance("k1", kMax, kRefused, [](std::string_view) { return 2; });
+  ASSERT_EQ(claim.outcome, InstanceClaim::Claimed) << claim.problem;
+  EXPECT_EQ(Send("k1", "about").answer, 2);
+}
+
+TEST_F(instance_channel, a_runtime_directory_others_may_enter_is_not_used) {
+  ::chmod(m_runtime.path().c_str(), 0755);
+  InstanceClaim claim = ClaimInstance("k3", kMax, kRefused, [](std::string_view) { return 1; });
+  ::chmod(m_runtime.path().c_str(), 0700);
+  // It went to the user's own directory under /tmp instead, made private.
+  EXPECT_EQ(test::ListDir(m_runtime.path()), std::vector<std::string>{});
+  ASSERT_EQ(claim.outcome, InstanceClaim::Claimed) << claim.problem;
+  struct stat st {};
+  const std::string own = "/tmp/zentaline-" + std::to_string(::geteuid());
+  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+}  // namespace
+}  // namespace zentaline::platform
