@@ -42,6 +42,18 @@ LoadedWindowLook LoadWindowLook(const IniFile& iniFile, std::string_view section
   return loaded;
 }
 
+FontSpec ConfirmedFont(const FontSpec& before, const FontSpec& opened, const FontSpec& returned) {
+  FontSpec font;
+  font.name = returned.name == opened.name ? before.name : returned.name;
+  font.size = returned.size == opened.size ? before.size : returned.size;
+  font.color = returned.color == opened.color ? before.color : returned.color;
+  for (const std::uint8_t bit : {kFontBold, kFontItalic, kFontUnderline, kFontStrikeout}) {
+    const bool changed = (returned.style & bit) != (opened.style & bit);
+    if ((changed ? returned.style : before.style) & bit) font.style |= bit;
+  }
+  return font;
+}
+
 void ApplyWindowLook(IniFile& iniFile, std::string_view section, const WindowLook& edited,
                      WindowLook& loaded, WatcherControl& watcher) {
   watcher.DisableWatcher();

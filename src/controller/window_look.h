@@ -39,6 +39,13 @@ struct LoadedWindowLook {
 // does not end the load: its message is kept and the colour keeps its default.
 LoadedWindowLook LoadWindowLook(const IniFile& iniFile, std::string_view section);
 
+// The font a font chooser confirmed, as the look takes it: each part the user left as the
+// chooser opened on it (`opened`) keeps its value in `before`, so that confirming an
+// untouched chooser changes nothing, also where the chooser shows the face under another
+// name (or a face the system lacks as the one it draws it with) or cannot show a colour's
+// high byte. Each style bit counts on its own.
+FontSpec ConfirmedFont(const FontSpec& before, const FontSpec& opened, const FontSpec& returned);
+
 // The apply: stops the watcher, writes into `section` each look key whose value in
 // `edited` differs from `loaded` (colours as 8 upper-case hex digits, flags as 1 or 0;
 // each style bit is a key of its own), broadcasts the reload-look code, takes the file's

@@ -191,3 +191,33 @@ TEST(window_look, load_reads_every_value_it_can_and_reports_each_malformed_colou
     EXPECT_EQ(errors, c.errors);
   }
 }
+
+TEST(window_look, a_confirmed_font_chooser_changes_only_what_the_user_changed) {
+  using zentaline::FontSpec;
+  using zentaline::controller::ConfirmedFont;
+  // The look's font, and the chooser opened on it: the face under the name the chooser
+  // lists it by, the colour without its high byte.
+  const FontSpec before{"IPAPGothic", 20, 0x01123456, kFontBold | kFontItalic};
+  const FontSpec opened{"IPA Pゴシック", 20, 0x00123456, kFontBold | kFontItalic};
+  struct Case {
+    const char* why;
+    FontSpec returned;
+    FontSpec confirmed;
+  };
+  const Case cases[] = {
+      {"untouched", opened, before},
+      {"another face", {"IPAGothic", 20, 0x00123456, kFontBold | kFontItalic},
+       {"IPAGothic", 20, 0x01123456, kFontBold | kFontItalic}},
+      {"the size", {"IPA Pゴシック", 30, 0x00123456, kFontBold | kFontItalic},
+       {"IPAPGothic", 30, 0x01123456, kFontBold | kFontItalic}},
+      {"the colour", {"IPA Pゴシック", 20, 0x000000FF, kFontBold | kFontItalic},
+       {"IPAPGothic", 20, 0x000000FF, kFontBold | kFontItalic}},
+      // Bold off and underline on; italic, untouched, stays.
+      {"the style bits", {"IPA Pゴシック", 20, 0x00123456, kFontItalic | kFontUnderline},
+       {"IPAPGothic", 20, 0x01123456, kFontItalic | kFontUnderline}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ConfirmedFont(before, opened, c.returned), c.confirmed);
+  }
+}

@@ -252,7 +252,8 @@ void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
   } else {
     dialog = new TFM_DlgEnv(n, iniFile, watcher);
   }
-  platform::ShowInFront(dialog);
+  // A dialog freed while an error box of its load ran is not shown again.
+  if (dialog) platform::ShowInFront(dialog);
 }
 
 }  // namespace zentaline::controller
