@@ -412,7 +412,8 @@ TEST_F(dlgenv, each_malformed_colour_shows_its_error_and_the_rest_loads) {
     if (c.openForWindow0First) Open(0);
     const std::vector<std::string> texts = OpenThroughErrorBoxes(1);
     ASSERT_EQ(texts.size(), c.messages.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(texts[i].starts_with(c.messages[i])) << texts[i];
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      EXPECT_TRUE(texts[i].starts_with(c.messages[i])) << texts[i];
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Now(), c.shown);

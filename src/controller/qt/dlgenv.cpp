@@ -39,7 +39,8 @@ QString Caption(int n) {
 
 // The title of the program's error boxes.
 QString ApplicationTitle() {
-  const auto* application = dynamic_cast<const platform::Application*>(QCoreApplication::instance());
+  const auto* application =
+      dynamic_cast<const platform::Application*>(QCoreApplication::instance());
   return application ? application->Title() : QCoreApplication::applicationName();
 }
 

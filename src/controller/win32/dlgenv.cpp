@@ -56,7 +56,8 @@ std::string FileBytes(const std::string& path) {
 
 int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM families) {
   // Faces for vertical writing ("@...") are not offered: captions run horizontally.
-  if (font->lfFaceName[0] != L'@') reinterpret_cast<std::vector<std::wstring>*>(families)->push_back(font->lfFaceName);
+  auto* names = reinterpret_cast<std::vector<std::wstring>*>(families);
+  if (font->lfFaceName[0] != L'@') names->push_back(font->lfFaceName);
   return 1;
 }
 
@@ -89,8 +90,8 @@ std::wstring ListedFace(HWND window, const std::wstring& face) {
       std::vector<char> buffer(size);
       auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
       if (GetOutlineTextMetricsW(dc, size, metrics) == size) {
-        const std::wstring drawnBy(
-            reinterpret_cast<const wchar_t*>(buffer.data() + reinterpret_cast<std::size_t>(metrics->otmpFamilyName)));
+        const std::size_t offset = reinterpret_cast<std::size_t>(metrics->otmpFamilyName);
+        const std::wstring drawnBy(reinterpret_cast<const wchar_t*>(buffer.data() + offset));
         if (const std::wstring* family = listed(drawnBy)) result = *family;
       }
     }
@@ -269,11 +270,10 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   chooser.rgbColors = opened.color;
   if (!ChooseFontW(&chooser)) return;
 
-  const FontSpec returned{
-      ToUtf8(logFont.lfFaceName), (chooser.iPointSize + 5) / 10, chooser.rgbColors,
-      static_cast<std::uint8_t>((logFont.lfWeight >= FW_BOLD ? kFontBold : 0) | (logFont.lfItalic ? kFontItalic : 0) |
-                                (logFont.lfUnderline ? kFontUnderline : 0) |
-                                (logFont.lfStrikeOut ? kFontStrikeout : 0))};
+  const auto style = static_cast<std::uint8_t>(
+      (logFont.lfWeight >= FW_BOLD ? kFontBold : 0) | (logFont.lfItalic ? kFontItalic : 0) |
+      (logFont.lfUnderline ? kFontUnderline : 0) | (logFont.lfStrikeOut ? kFontStrikeout : 0));
+  const FontSpec returned{ToUtf8(logFont.lfFaceName), (chooser.iPointSize + 5) / 10, chooser.rgbColors, style};
   // What the user left alone stays as the file has it: the face's spelling and bytes, the
   // colour's high byte.
   const FontSpec confirmed = ConfirmedFont(font, opened, returned);
