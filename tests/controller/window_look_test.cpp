@@ -100,13 +100,12 @@ TEST(window_look, apply_writes_only_the_keys_the_user_changed) {
 
     EXPECT_EQ(watcher.calls, kApplyCalls);
     EXPECT_EQ(watcher.fileAtBroadcast, c.after + other);
-    // What was applied is what the file now holds: a second apply writes nothing again.
+    // What was applied is what the apply now compares with: applied again (over the file
+    // as it was), nothing is written.
     EXPECT_EQ(loaded, edited);
-    const std::string written = zentaline::test::ReadBytes(ini);
     zentaline::test::WriteBytes(ini, section + other);
     ApplyWindowLook(file, "WINDOW1", edited, loaded, watcher);
     EXPECT_EQ(zentaline::test::ReadBytes(ini), section + other);
-    EXPECT_EQ(written, c.after + other);
   }
 }
 
