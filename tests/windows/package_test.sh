@@ -61,8 +61,32 @@ run_and_exit() {
   wait_for '[ -z "$(tray_icon)" ]' || fail "the tray icon stays"
 }
 
-run_and_exit 0 1 2 3
+# The sample names the faces of a Japanese Windows: the settings dialog's font chooser
+# opens on window 0's face at its size, and OK in the chooser and in the dialog, with
+# nothing changed, leave window 0's look as the sample has it.
+look0() {
+  tr -d '\r' <"$folder/zentaline.ini" | sed -n '/^\[WINDOW0\]/,/^$/p' |
+    grep -E '^(backcolor|fontname|fontsize|fontstyle[a-z]+|fontcolor|transparent|stayontop)='
+}
+sample_look=$(look0)
+untouched_chooser() {
+  local title="ウィンドウ(0)の設定" fonts="フォントの指定"
+  probe command ZentalineController 4000
+  probe window "$title" >/dev/null || { fail "no dialog $title"; return; }
+  probe click "$title" 1011
+  chooser_face="$(probe text "$fonts" 1136) $(probe text "$fonts" 1138)"
+  probe click "$fonts" 1
+  probe gone "$fonts" || fail "the font chooser did not close on OK"
+  probe click "$title" 1
+  probe gone "$title" || fail "the dialog did not close on OK"
+}
+chooser_face=""
+before_exit=untouched_chooser run_and_exit 0 1 2 3
 pass "the sample settings open four caption windows, and the exit closes them"
+[ "$chooser_face" = "Meiryo 20" ] && pass "the font chooser opens on the sample's face and size" ||
+  fail "the font chooser opened on [$chooser_face]"
+[ "$(look0)" = "$sample_look" ] && pass "OK, OK without a change keep window 0's look" ||
+  fail "window 0's look after OK, OK: $(look0 | tr '\n' ' ')"
 
 # A user's own files in Shift_JIS, as older Windows programs wrote them.
 to_sjis() { iconv -f UTF-8 -t CP932 | sed 's/$/\r/'; }
