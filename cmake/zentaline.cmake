@@ -51,10 +51,12 @@ function(zentaline_add_test)
   if(T_DESKTOP)
     add_test(NAME ${T_NAME}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop --run $<TARGET_FILE:${T_NAME}>)
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop
+                         ${ZENTALINE_TEST_PROPERTIES})
   else()
     gtest_discover_tests(${T_NAME}
                          DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                                    ${ZENTALINE_TEST_PROPERTIES})
   endif()
 endfunction()
