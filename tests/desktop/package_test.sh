@@ -80,10 +80,9 @@ check "the settings file is made from the installed default, owned by the user" 
   test "$(stat -c %u "$ini" 2>/dev/null)" = "$uid" -a -n "$(grep -F 'Zentaline runs.' "$ini")"
 check "the caption window runs as the user" test "$(pgrep -U "$uid" -x draw | wc -l)" = 1
 
-if [ -n "$window" ]; then
-  xdotool windowmove --sync "$window" 210 330
-  sleep 0.5
-fi
+# --sync returns once the X server has the window there, where the caption window reads
+# its geometry from when it closes.
+[ -z "$window" ] || xdotool windowmove --sync "$window" 210 330
 kill -TERM "$controller"
 wait "$controller"; status=$?
 controller=""
