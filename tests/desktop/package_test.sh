@@ -149,10 +149,9 @@ PY
 check "a request from another user is refused" refused
 check "the controller runs on after it" kill -0 "$controller"
 
-if [ -n "$window" ]; then
-  xdotool windowmove --sync "$window" 210 330
-  sleep 0.5
-fi
+# --sync returns once the X server has the window there, where the caption window reads
+# its geometry from when it closes.
+[ -z "$window" ] || xdotool windowmove --sync "$window" 210 330
 kill -TERM "$controller"
 wait "$controller"; status=$?
 controller=""

@@ -28,8 +28,6 @@ prefix=$build/wineprefix-controller_desktop_test
 log() { cat "$work/recorder-$1.log" 2>/dev/null | tr -d '\r'; }
 codes() { log "$1" | grep -c "^$2\$"; }
 
-wine --init || exit 2
-
 # Two caption windows; the watcher polls every 300 ms.
 cat >"$work/zentaline.ini" <<INI
 [SYSTEM]

@@ -538,16 +538,18 @@ TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches
 }
 
 TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
+  // A sleep long enough that the steps below, each a Wine program's start, all fall inside
+  // it on a busy machine too.
   WriteBytes(Ini(),
              "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\ndrawinterval="
-             "4000\r\n");
+             "10000\r\n");
   Process draw = StartDraw(L"0");
   const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   Sleep(500);  // the pacing thread is inside its first sleep
   Broadcast({1});
   Sleep(500);
   EXPECT_EQ(Probe(L"Zentaline Draw (0)")["count"], "1") << "the first close request is refused";
-  EXPECT_EQ(draw.Wait(10s), 0u) << "the window closes once the sleep has ended";
+  EXPECT_EQ(draw.Wait(20s), 0u) << "the window closes once the sleep has ended";
   EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
             std::string::npos);
 }

@@ -5,7 +5,10 @@
 # settings and message file, which are read as they stand and keep their encoding when
 # the caption windows save their geometry.
 #
-#   tests/windows/package_test.sh BUILD_DIR     # BUILD_DIR: the 64-bit build with win_probe
+#   tests/windows/package_test.sh BUILD_DIR     # BUILD_DIR: a Windows build with win_probe
+#
+# The zip of BUILD_DIR's architecture is tested (-win64.zip in build-win64/, -win32.zip in
+# build-win32/), under the Wine of that architecture.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$(dirname "$here")")
@@ -20,16 +23,17 @@ prefix=$build/wineprefix-package_test
 . "$here/tray_desktop.sh"
 unset ZENTALINE_INI
 
-zip=$("$repo/scripts/package-windows" 2>"$work/package.log" | grep -- '-win64\.zip$')
+arch=$(cat "$build/wine-arch")
+zip=$("$repo/scripts/package-windows" 2>"$work/package.log" | grep -- "-$arch\.zip\$")
 if [ -f "$zip" ]; then
   pass "scripts/package-windows wrote $(basename "$zip")"
 else
-  fail "no 64-bit zip; see the package build's output:"
+  fail "no $arch zip; see the package build's output:"
   tail -20 "$work/package.log"
   exit 1
 fi
 unzip -q "$zip" -d "$work"
-folder=$(echo "$work"/zentaline-*-win64)
+folder=$(echo "$work"/zentaline-*-"$arch")
 listing=$(cd "$folder" && ls | tr '\n' ' ')
 [ "$listing" = "LICENSE.txt README.txt controller.exe draw.exe messages.txt zentaline.ini " ] ||
   fail "the zip holds: $listing"
@@ -39,7 +43,6 @@ if [ "$(tr -d '\r' <"$folder/LICENSE.txt")" = "$(cat "$repo/LICENSE")" ] &&
 else
   fail "LICENSE.txt is not the licence with CRLF line ends"
 fi
-wine --init || exit 2
 
 # Runs the folder's controller.exe from the folder, waits for the windows numbered in $@
 # and ends it by the tray menu's exit entry.
