@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -65,10 +66,12 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void SetImage(const QImage& image);
   // The client size of the window, as the widget last saw it.
   void SetWindowSize(int width, int height);
-  // One tick: copies the whole image to the window with its top-left corner at (x, y).
-  // A shaped window shows the newest tick once per display refresh, with the shape moved
-  // along in the same batch.
-  void Present(int x, int y);
+  // One tick: copies the whole image to the window with its top-left corner at (x, y), and
+  // fills `uncovered` (window coordinates, outside the image) with the window colour, or
+  // with nothing where transparency shows the desktop. A shaped window shows the newest
+  // tick once per display refresh, with the shape moved along in the same batch; what lies
+  // outside the image lies outside its shape.
+  void Present(int x, int y, std::span<const QRect> uncovered = {});
 
   // Hands a move (edge 0) or a resize along one edge (Qt::Edge) that the left button
   // started at `rootPointer` to the window manager (_NET_WM_MOVERESIZE). False when no

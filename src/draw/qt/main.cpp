@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "application.h"
@@ -134,6 +136,7 @@ TFM_Main::TFM_Main(std::string windowNumber)
 
   m_x11 = std::make_unique<platform::CaptionWindowX11>(static_cast<xcb_window_t>(winId()));
   m_x11->SetSkipTaskbar();
+  m_windowRgb = m_settings.WindowColor() & 0xFFFFFF;
   m_x11->SetWindowColor(m_settings.WindowColor());
   m_x11->SetWindowSize(width(), height());
 
@@ -453,7 +456,13 @@ void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
 
 void TFM_Main::SetStayOnTop(bool on) { m_x11->SetStayOnTop(on, m_shownOnce); }
 
-void TFM_Main::SetWindowColor(std::uint32_t color) { m_x11->SetWindowColor(color); }
+void TFM_Main::SetWindowColor(std::uint32_t color) {
+  // The X server fills only new and exposed parts with the new colour; the rest of the
+  // window keeps the old one until the next copy fills around the image.
+  if ((color & 0xFFFFFF) != m_windowRgb) m_uncovered.InvalidateAll();
+  m_windowRgb = color & 0xFFFFFF;
+  m_x11->SetWindowColor(color);
+}
 
 void TFM_Main::SetTransparent(bool on) { m_x11->SetTransparent(on); }
 
@@ -496,7 +505,14 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 
 // ScrollHost
 
-void TFM_Main::Paint(std::int32_t x, std::int32_t y) { m_x11->Present(x, y); }
+void TFM_Main::Paint(std::int32_t x, std::int32_t y) {
+  const UncoveredArea::Strips strips =
+      m_uncovered.Present(width(), height(), x, y, m_imageSize.width(), m_imageSize.height());
+  std::array<QRect, 4> uncovered;
+  for (std::size_t i = 0; i < strips.size(); ++i)
+    uncovered[i] = QRect(strips[i].x, strips[i].y, strips[i].width, strips[i].height);
+  m_x11->Present(x, y, std::span<const QRect>(uncovered.data(), strips.size()));
+}
 
 void TFM_Main::LoadMessageText() {
   m_textLines = zentaline::LoadMessageText(m_iniFile, m_settings.SectionName());

@@ -20,6 +20,7 @@
 #include "hit_test.h"
 #include "ini_file.h"
 #include "scroll_engine.h"
+#include "uncovered_area.h"
 #include "ui_services.h"
 #include "window_settings.h"
 
@@ -119,6 +120,10 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   std::unique_ptr<IniFile::Load> m_startLoad;
   std::vector<std::string> m_textLines;
   QSize m_imageSize;
+  // What each copy of the image must fill around it, and the window colour (low 24 bits)
+  // the X server fills new and exposed parts with.
+  UncoveredArea m_uncovered;
+  std::uint32_t m_windowRgb = 0;
   std::unique_ptr<platform::CaptionWindowX11> m_x11;
   std::unique_ptr<platform::ControlMessageReceiver> m_control;
   TDrawCtl_Thread* m_drawThread = nullptr;
