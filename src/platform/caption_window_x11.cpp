@@ -694,9 +694,14 @@ QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
 }
 
 bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (m_mode != Mode::Shaped || !m_framed || m_tiles.empty() || eventType != "xcb_generic_event_t")
-    return false;
+  if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+    if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_window && m_mapped)
+      m_mapped();
+    return false;
+  }
+  if (m_mode != Mode::Shaped || !m_framed || m_tiles.empty()) return false;
   if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
   const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
   if (expose->window != m_window) return false;

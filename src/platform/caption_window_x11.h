@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -86,6 +88,8 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QRect ServerGeometry() const;
   // Whether the window is mapped (a window manager, if any, has shown it).
   bool Mapped() const;
+  // Called whenever the window has been mapped (a window manager has placed it by then).
+  void SetMappedHandler(std::function<void()> handler) { m_mapped = std::move(handler); }
   // Asks for `target` (root coordinates, client size) in one request and waits, bounded,
   // for the X server's outcome, which it returns.
   QRect RequestGeometry(const QRect& target);
@@ -183,6 +187,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QElapsedTimer m_sinceFrame;
   QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
+  std::function<void()> m_mapped;
 };
 
 }  // namespace zentaline::platform

@@ -92,13 +92,21 @@ void WriteTickReport(QSize image, QSize window) {
   }
 }
 
+SavedGeometry::Rect ToSaved(const QRect& rect) {
+  return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+QRect FromSaved(const SavedGeometry::Rect& rect) {
+  return QRect(rect.x, rect.y, rect.width, rect.height);
+}
+
 }  // namespace
 
 class TFM_Main::GeometryChange {
  public:
   explicit GeometryChange(TFM_Main& form) : m_form(form) {
     if (m_form.m_geometryChanges++ == 0) {
-      m_form.m_geometryBase = m_form.WindowGeometry();
+      m_form.m_geometryBase = m_form.IntendedGeometry();
       m_form.m_pendingGeometry = m_form.m_geometryBase;
     }
   }
@@ -139,6 +147,10 @@ TFM_Main::TFM_Main(std::string windowNumber)
   m_windowRgb = m_settings.WindowColor() & 0xFFFFFF;
   m_x11->SetWindowColor(m_settings.WindowColor());
   m_x11->SetWindowSize(width(), height());
+
+  // A window manager places the window as it maps it, perhaps elsewhere than asked (it
+  // pulls one that lies off the screen onto it): that is its answer, not a move.
+  m_x11->SetMappedHandler([this] { m_savedGeometry.Answered(ToSaved(m_x11->ServerGeometry())); });
 
   m_systemDragWatch.setInterval(15);
   connect(&m_systemDragWatch, &QTimer::timeout, this, [this] { WatchSystemDrag(); });
@@ -310,7 +322,7 @@ void TFM_Main::FormClose() {
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
-      const QRect geometry = m_x11->ServerGeometry();
+      const QRect geometry = IntendedGeometry();
       const std::string& section = m_settings.SectionName();
       m_iniFile.WriteInteger(section, key::left.name, geometry.x());
       m_iniFile.WriteInteger(section, key::top.name, geometry.y());
@@ -357,6 +369,7 @@ void TFM_Main::mousePressEvent(QMouseEvent* event) {
   }
   // No window manager takes the move over: follow the pointer ourselves, from the
   // geometry the X server has (Qt's cached one may be stale).
+  m_savedGeometry.MovedByUser();
   m_manualDrag = std::make_unique<ManualDrag>(ManualDrag{code, pointer, WindowGeometry()});
 }
 
@@ -400,6 +413,7 @@ void TFM_Main::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TFM_Main::BeginSystemDrag() {
+  m_savedGeometry.MovedByUser();
   m_systemDrag = true;
   m_afterDrag = {};
   m_systemDragWatch.start();
@@ -432,8 +446,12 @@ QRect TFM_Main::WindowGeometry() const {
   return ServerOwnsGeometry() ? m_x11->ServerGeometry() : geometry();
 }
 
+QRect TFM_Main::IntendedGeometry() const {
+  return FromSaved(m_savedGeometry.Intended(ToSaved(WindowGeometry())));
+}
+
 QRect TFM_Main::CurrentGeometry() const {
-  return m_geometryChanges > 0 ? m_pendingGeometry : WindowGeometry();
+  return m_geometryChanges > 0 ? m_pendingGeometry : IntendedGeometry();
 }
 
 void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
@@ -441,6 +459,7 @@ void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
   if (!ServerOwnsGeometry()) {
     setGeometry(target);
     m_x11->SetWindowSize(width(), height());
+    m_savedGeometry.Asked(ToSaved(target), ToSaved(target));
     return;
   }
   if (m_systemDrag) {
@@ -449,7 +468,11 @@ void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
     if (target.height() != base.height()) m_afterDrag.height = target.height();
     return;
   }
-  m_x11->RequestGeometry(target);
+  // A change of size alone leaves the window where the window manager has it, so that a
+  // window it keeps elsewhere than asked is not asked back at every new line.
+  QRect request = target;
+  if (target.topLeft() == base.topLeft()) request.moveTopLeft(WindowGeometry().topLeft());
+  m_savedGeometry.Asked(ToSaved(target), ToSaved(m_x11->RequestGeometry(request)));
 }
 
 // CaptionWindowPort

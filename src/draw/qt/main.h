@@ -19,6 +19,7 @@
 #include "control_message_x11.h"
 #include "hit_test.h"
 #include "ini_file.h"
+#include "saved_geometry.h"
 #include "scroll_engine.h"
 #include "uncovered_area.h"
 #include "ui_services.h"
@@ -97,10 +98,13 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   // before that (it hands the geometry to the window manager when it maps the window).
   // Changes made in one go (a load, a render) collect in a GeometryChange and reach the
   // window as one request, with the position the window has unless the change moved it.
+  // They start from the intended geometry: what the form asked for, as long as nobody but
+  // the window manager answering has moved the window since (m_savedGeometry).
   class GeometryChange;
   bool ServerOwnsGeometry() const;
   QRect WindowGeometry() const;
-  // The geometry inside a change, else the window's.
+  QRect IntendedGeometry() const;
+  // The geometry inside a change, else the intended one.
   QRect CurrentGeometry() const;
   void ApplyGeometry(const QRect& base, const QRect& target);
   // A move or resize done by the window manager: changes asked for meanwhile wait for its
@@ -133,6 +137,7 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   bool m_shownOnce = false;
   bool m_finished = false;
 
+  SavedGeometry m_savedGeometry;
   mutable bool m_serverOwnsGeometry = false;
   int m_geometryChanges = 0;
   QRect m_geometryBase;
