@@ -455,13 +455,16 @@ QRect TFM_Main::CurrentGeometry() const {
 }
 
 void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
-  if (target == base) return;
   if (!ServerOwnsGeometry()) {
-    setGeometry(target);
-    m_x11->SetWindowSize(width(), height());
+    // Qt hands it to the window manager, whose answer comes with the map.
+    if (target != base) {
+      setGeometry(target);
+      m_x11->SetWindowSize(width(), height());
+    }
     m_savedGeometry.Asked(ToSaved(target), ToSaved(target));
     return;
   }
+  if (target == base) return;
   if (m_systemDrag) {
     if (target.topLeft() != base.topLeft()) m_afterDrag.position = target.topLeft();
     if (target.width() != base.width()) m_afterDrag.width = target.width();
