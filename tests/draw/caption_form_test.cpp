@@ -71,7 +71,9 @@ class FakeSurface final : public CaptionSurface {
   void SetWindowColor(std::uint32_t) override {}
   void SetTransparent(bool on, std::uint32_t) override { Log("transparent " + std::to_string(on)); }
   SavedGeometry::Rect Geometry() const override { return geometry; }
-  SavedGeometry::Rect ClientArea() const override { return {0, 0, geometry.width, geometry.height}; }
+  SavedGeometry::Rect ClientArea() const override {
+    return {0, 0, geometry.width, geometry.height};
+  }
   std::optional<SavedGeometry::Rect> RequestGeometry(const GeometryRequest& request) override {
     Log("request " + Text(request.rect));
     geometry = request.rect;

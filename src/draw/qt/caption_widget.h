@@ -26,14 +26,14 @@ namespace zentaline {
 // codes into reloads or a close, mouse presses into moves and resizes. Presenting and the
 // X window state are left to CaptionWindowX11. The X server owns the geometry once the
 // window is mapped, and changes asked for during a window manager's drag wait for its end.
-class CaptionSurfaceQt final : public QWidget, private CaptionSurface {
+class CaptionWidget final : public QWidget, private CaptionSurface {
  public:
   // The pacing thread's tick, posted to this widget.
   static constexpr QEvent::Type kDrawTickEvent = static_cast<QEvent::Type>(QEvent::User + 200);
 
   // `windowNumber`: the first argument, not empty. Runs FormCreate before it returns.
-  explicit CaptionSurfaceQt(std::string windowNumber);
-  ~CaptionSurfaceQt() override;
+  explicit CaptionWidget(std::string windowNumber);
+  ~CaptionWidget() override;
 
   // True once FormClose has run: the program ends.
   bool Finished() const { return m_form->Finished(); }

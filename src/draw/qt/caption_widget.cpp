@@ -1,4 +1,4 @@
-#include "caption_surface_qt.h"
+#include "caption_widget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ QRect FromSaved(const SavedGeometry::Rect& rect) {
 
 }  // namespace
 
-CaptionSurfaceQt::CaptionSurfaceQt(std::string windowNumber)
+CaptionWidget::CaptionWidget(std::string windowNumber)
     : m_uiThread(std::make_shared<QtUiThread>(this)) {
   setWindowTitle(QStringLiteral("Zentaline Draw (") + platform::DecodeText(windowNumber) +
                  QStringLiteral(")"));
@@ -119,9 +119,9 @@ CaptionSurfaceQt::CaptionSurfaceQt(std::string windowNumber)
   m_form->FormCreate();
 }
 
-CaptionSurfaceQt::~CaptionSurfaceQt() = default;
+CaptionWidget::~CaptionWidget() = default;
 
-void CaptionSurfaceQt::showEvent(QShowEvent* event) {
+void CaptionWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (m_shownOnce) return;
   m_shownOnce = true;
@@ -134,12 +134,12 @@ void CaptionSurfaceQt::showEvent(QShowEvent* event) {
 // holds the rest. Qt delivers in one go every event posted before it began, so thousands of
 // queued ticks whose steps render slowly would hold back the control codes, timers, signals
 // and the close for minutes; one event at a time lets all of those in between two steps.
-bool CaptionSurfaceQt::PostTick() {
+bool CaptionWidget::PostTick() {
   if (!m_tickQueued.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrawTickEvent));
   return true;
 }
 
-bool CaptionSurfaceQt::event(QEvent* event) {
+bool CaptionWidget::event(QEvent* event) {
   if (event->type() == kDrawTickEvent) {
     m_tickQueued.store(false);
     // The next one is posted before this one's step, so that a step that throws does not
@@ -151,22 +151,22 @@ bool CaptionSurfaceQt::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void CaptionSurfaceQt::closeEvent(QCloseEvent* event) {
+void CaptionWidget::closeEvent(QCloseEvent* event) {
   if (m_form->CloseRequested())
     event->accept();
   else
     event->ignore();
 }
 
-void CaptionSurfaceQt::EndProgram() { QCoreApplication::exit(0); }
+void CaptionWidget::EndProgram() { QCoreApplication::exit(0); }
 
-void CaptionSurfaceQt::ShowError(const std::string& message) {
+void CaptionWidget::ShowError(const std::string& message) {
   platform::ShowError(AppTitle(), message);
 }
 
-void CaptionSurfaceQt::ShowCurrentException() { platform::ShowCurrentException(AppTitle()); }
+void CaptionWidget::ShowCurrentException() { platform::ShowCurrentException(AppTitle()); }
 
-void CaptionSurfaceQt::SaveTickReport(const std::string& report) {
+void CaptionWidget::SaveTickReport(const std::string& report) {
   const char* path = TickReportPath();
   if (path == nullptr) return;
   const std::string temporary = std::string(path) + ".new";
@@ -177,21 +177,21 @@ void CaptionSurfaceQt::SaveTickReport(const std::string& report) {
   }
 }
 
-std::unique_ptr<UiTimer> CaptionSurfaceQt::MakeTimer(std::function<void()> timeout) {
+std::unique_ptr<UiTimer> CaptionWidget::MakeTimer(std::function<void()> timeout) {
   return std::make_unique<QtUiTimer>(std::move(timeout));
 }
 
-void CaptionSurfaceQt::paintEvent(QPaintEvent*) {
+void CaptionWidget::paintEvent(QPaintEvent*) {
   // Nothing: the X server fills exposed areas with the window colour and the next tick
   // copies the image again.
 }
 
-void CaptionSurfaceQt::resizeEvent(QResizeEvent* event) {
+void CaptionWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   m_x11->SetWindowSize(width(), height());
 }
 
-void CaptionSurfaceQt::mousePressEvent(QMouseEvent* event) {
+void CaptionWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   // A press whose release has come already (a tap, a synthetic click) is a click, not the
   // start of a drag.
@@ -215,7 +215,7 @@ void CaptionSurfaceQt::mousePressEvent(QMouseEvent* event) {
   m_manualDrag = std::make_unique<ManualDrag>(ManualDrag{code, pointer, WindowGeometry()});
 }
 
-void CaptionSurfaceQt::mouseMoveEvent(QMouseEvent* event) {
+void CaptionWidget::mouseMoveEvent(QMouseEvent* event) {
   if (m_manualDrag != nullptr && (event->buttons() & Qt::LeftButton)) {
     const QPoint delta = event->globalPosition().toPoint() - m_manualDrag->startPointer;
     const QRect start = m_manualDrag->startGeometry;
@@ -250,28 +250,28 @@ void CaptionSurfaceQt::mouseMoveEvent(QMouseEvent* event) {
   if (cursor().shape() != shape) setCursor(shape);
 }
 
-void CaptionSurfaceQt::mouseReleaseEvent(QMouseEvent* event) {
+void CaptionWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   m_manualDrag.reset();
   // The release reached us: no window manager holds the pointer.
   if (m_systemDrag) EndSystemDrag();
 }
 
-void CaptionSurfaceQt::BeginSystemDrag() {
+void CaptionWidget::BeginSystemDrag() {
   m_form->MovedByUser();
   m_systemDrag = true;
   m_afterDrag = {};
   m_systemDragWatch.start();
 }
 
-void CaptionSurfaceQt::WatchSystemDrag() {
+void CaptionWidget::WatchSystemDrag() {
   // The window manager holds the pointer, so the release is never seen here; the
   // button's state tells when the drag is over. The window manager has the release
   // before any request sent after it, so its own last configure comes first.
   if (!m_x11->LeftButtonDown()) EndSystemDrag();
 }
 
-void CaptionSurfaceQt::EndSystemDrag() {
+void CaptionWidget::EndSystemDrag() {
   m_systemDrag = false;
   m_systemDragWatch.stop();
   const AfterDrag after = std::exchange(m_afterDrag, {});
@@ -285,22 +285,22 @@ void CaptionSurfaceQt::EndSystemDrag() {
   });
 }
 
-bool CaptionSurfaceQt::ServerOwnsGeometry() const {
+bool CaptionWidget::ServerOwnsGeometry() const {
   if (!m_serverOwnsGeometry) m_serverOwnsGeometry = m_x11->Mapped();
   return m_serverOwnsGeometry;
 }
 
-QRect CaptionSurfaceQt::WindowGeometry() const {
+QRect CaptionWidget::WindowGeometry() const {
   return ServerOwnsGeometry() ? m_x11->ServerGeometry() : geometry();
 }
 
 // CaptionSurface
 
-SavedGeometry::Rect CaptionSurfaceQt::Geometry() const { return ToSaved(WindowGeometry()); }
+SavedGeometry::Rect CaptionWidget::Geometry() const { return ToSaved(WindowGeometry()); }
 
-SavedGeometry::Rect CaptionSurfaceQt::ClientArea() const { return {0, 0, width(), height()}; }
+SavedGeometry::Rect CaptionWidget::ClientArea() const { return {0, 0, width(), height()}; }
 
-std::optional<SavedGeometry::Rect> CaptionSurfaceQt::RequestGeometry(const GeometryRequest& request) {
+std::optional<SavedGeometry::Rect> CaptionWidget::RequestGeometry(const GeometryRequest& request) {
   const QRect target = FromSaved(request.rect);
   if (!ServerOwnsGeometry()) {
     // Qt hands it to the window manager, whose answer comes with the map.
@@ -319,14 +319,14 @@ std::optional<SavedGeometry::Rect> CaptionSurfaceQt::RequestGeometry(const Geome
   return ToSaved(m_x11->RequestGeometry(target));
 }
 
-GeometryLimits CaptionSurfaceQt::Limits() const {
+GeometryLimits CaptionWidget::Limits() const {
   // The X protocol's range.
   return {platform::kMinCoordinate, platform::kMaxCoordinate, 1, platform::kMaxCoordinate};
 }
 
-void CaptionSurfaceQt::SetStayOnTop(bool on) { m_x11->SetStayOnTop(on, m_shownOnce); }
+void CaptionWidget::SetStayOnTop(bool on) { m_x11->SetStayOnTop(on, m_shownOnce); }
 
-void CaptionSurfaceQt::SetWindowColor(std::uint32_t color) {
+void CaptionWidget::SetWindowColor(std::uint32_t color) {
   // The X server fills only new and exposed parts with the new colour; the rest of the
   // window keeps the old one until the next copy fills around the image.
   if ((color & 0xFFFFFF) != m_windowRgb) m_uncovered.InvalidateAll();
@@ -335,19 +335,19 @@ void CaptionSurfaceQt::SetWindowColor(std::uint32_t color) {
 }
 
 // The key is the window colour, which CaptionWindowX11 has already.
-void CaptionSurfaceQt::SetTransparent(bool on, std::uint32_t) { m_x11->SetTransparent(on); }
+void CaptionWidget::SetTransparent(bool on, std::uint32_t) { m_x11->SetTransparent(on); }
 
-std::int32_t CaptionSurfaceQt::VirtualDesktopWidth() const {
+std::int32_t CaptionWidget::VirtualDesktopWidth() const {
   const QScreen* primary = QGuiApplication::primaryScreen();
   return primary != nullptr ? primary->virtualGeometry().width() : 0;
 }
 
-double CaptionSurfaceQt::Dpi() const {
+double CaptionWidget::Dpi() const {
   const QScreen* current = screen();
   return current != nullptr ? current->logicalDotsPerInch() : 96.0;
 }
 
-RenderedImage CaptionSurfaceQt::Render(const RenderRequest& request) {
+RenderedImage CaptionWidget::Render(const RenderRequest& request) {
   RenderOptions options;
   // With transparency on, in-between colours at glyph edges would show as a fringe.
   options.noAntialias = request.transparent;
@@ -363,7 +363,7 @@ RenderedImage CaptionSurfaceQt::Render(const RenderRequest& request) {
   return rendered;
 }
 
-void CaptionSurfaceQt::Present(std::int32_t x, std::int32_t y) {
+void CaptionWidget::Present(std::int32_t x, std::int32_t y) {
   const UncoveredArea::Strips strips =
       m_uncovered.Present(width(), height(), x, y, m_imageSize.width(), m_imageSize.height());
   std::array<QRect, 4> uncovered;
@@ -372,6 +372,6 @@ void CaptionSurfaceQt::Present(std::int32_t x, std::int32_t y) {
   m_x11->Present(x, y, std::span<const QRect>(uncovered.data(), strips.size()));
 }
 
-void CaptionSurfaceQt::DropImage() { m_x11->SetImage(QImage()); }
+void CaptionWidget::DropImage() { m_x11->SetImage(QImage()); }
 
 }  // namespace zentaline
