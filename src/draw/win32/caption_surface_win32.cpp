@@ -59,6 +59,12 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
     m_form->MovedByUser();
     return Default(WM_ENTERSIZEMOVE, wParam, lParam);
   });
+  // Where the loop leaves the window is the user's, also when the form changed the window
+  // in between (a reload during the move).
+  On(WM_EXITSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    m_form->MovedByUser();
+    return Default(WM_EXITSIZEMOVE, wParam, lParam);
+  });
   // Any other change that the form did not make is the system's answer to it: under Wine
   // a window manager that keeps the window on the screen, or places it as it maps it.
   On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
