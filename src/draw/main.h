@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "caption_font.h"
+#include "caption_layout.h"
 #include "change_timer.h"
 #include "ini_file.h"
 #include "message_text.h"
@@ -25,11 +26,6 @@
 namespace zentaline {
 
 class TDrawCtl_Thread;
-
-// Where a new caption window stands before its settings are read.
-inline constexpr SavedGeometry::Rect kCaptionLayout{393, 658, 337, 130};
-// Its colour before then: the button face of the window layout.
-inline constexpr std::uint32_t kCaptionLayoutColor = 0x00F0F0F0;
 
 // One change of the window's geometry, as the form asks the face for it.
 struct GeometryRequest {

@@ -321,7 +321,11 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     std::map<std::string, std::string> after;
-    EXPECT_TRUE(WaitUntil([&] { return Rect((after = probe(i))["rect"]).left == 70; }));
+    // The window manager may show the new place before the new size: wait for both.
+    EXPECT_TRUE(WaitUntil([&] {
+      const RECT is = Rect((after = probe(i))["rect"]);
+      return is.left == 70 && is.right == 370;
+    }));
     EXPECT_EQ(after["hwnd"], before[i]["hwnd"]);
     EXPECT_EQ(after["topmost"], "0");
     EXPECT_EQ(after["layered"], "0");
