@@ -1,6 +1,6 @@
 # Cross-build for 32-bit Windows with Debian's MinGW-w64 (package g++-mingw-w64-i686-posix).
-# Built only: 64-bit Wine cannot run 32-bit programs, so this target has no emulator and
-# its tests are not run here.
+# The programs and tests run here under 32-bit Wine (wine32 of Debian's i386 architecture),
+# through scripts/wine-run, in a 32-bit prefix of their own.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
@@ -20,3 +20,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # the system DLLs (kernel32, user32, msvcrt, ...) are the only imports left.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+
+# Cross-built tests run under Wine, in a prefix of their own inside the build directory.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run;--prefix;${CMAKE_BINARY_DIR}/wineprefix")

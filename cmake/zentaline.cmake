@@ -31,7 +31,8 @@ endfunction()
 # A unit test is a GoogleTest program whose cases are registered one by one with CTest.
 # A DESKTOP test runs as a whole inside its own virtual desktop (scripts/desktop), so
 # that its cases share one X server and window manager; such tests never use the
-# developer's own display.
+# developer's own display. ZENTALINE_TEST_PROPERTIES, when set (the Windows build sets it to
+# its Wine fixture), are added to every test's properties.
 function(zentaline_add_test)
   cmake_parse_arguments(T "DESKTOP;OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -51,10 +52,12 @@ function(zentaline_add_test)
   if(T_DESKTOP)
     add_test(NAME ${T_NAME}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop --run $<TARGET_FILE:${T_NAME}>)
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop
+                         ${ZENTALINE_TEST_PROPERTIES})
   else()
     gtest_discover_tests(${T_NAME}
                          DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                                    ${ZENTALINE_TEST_PROPERTIES})
   endif()
 endfunction()

@@ -11,7 +11,8 @@ namespace zentaline {
 // What the engine needs from the caption window during one step.
 class ScrollHost {
  public:
-  // Copies the whole rendered image onto the window with its top-left corner at (x, y).
+  // Copies the whole rendered image onto the window with its top-left corner at (x, y);
+  // whatever earlier copies left outside it shows the window colour again.
   virtual void Paint(std::int32_t x, std::int32_t y) = 0;
   // Rebuilds the window's message lines (the engine clears ReloadPending afterwards).
   virtual void LoadMessageText() = 0;

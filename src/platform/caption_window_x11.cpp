@@ -385,7 +385,7 @@ void CaptionWindowX11::CopyImage(xcb_drawable_t target, int x, int y, const QRec
   }
 }
 
-void CaptionWindowX11::Present(int x, int y) {
+void CaptionWindowX11::Present(int x, int y, std::span<const QRect> uncovered) {
   if (m_connection == nullptr || m_tiles.empty()) return;
   if (m_mode == Mode::Shaped) {
     // Every change of the shape makes the server work out the window's clip again and
@@ -402,6 +402,12 @@ void CaptionWindowX11::Present(int x, int y) {
   }
   m_framePosition = QPoint(x, y);
   m_framed = true;
+  // The window's background is its colour (alpha 0 when a compositor shows it
+  // transparent): clearing paints it, without exposures.
+  for (const QRect& strip : uncovered)
+    xcb_clear_area(m_connection, 0, m_window, static_cast<std::int16_t>(strip.x()),
+                   static_cast<std::int16_t>(strip.y()), static_cast<std::uint16_t>(strip.width()),
+                   static_cast<std::uint16_t>(strip.height()));
   CopyImage(m_window, x, y, QRect(0, 0, m_windowWidth, m_windowHeight));
   xcb_flush(m_connection);
 }
@@ -688,9 +694,14 @@ QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
 }
 
 bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-  if (m_mode != Mode::Shaped || !m_framed || m_tiles.empty() || eventType != "xcb_generic_event_t")
-    return false;
+  if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+    if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_window && m_mapped)
+      m_mapped();
+    return false;
+  }
+  if (m_mode != Mode::Shaped || !m_framed || m_tiles.empty()) return false;
   if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
   const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
   if (expose->window != m_window) return false;

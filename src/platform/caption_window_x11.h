@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -65,10 +68,12 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void SetImage(const QImage& image);
   // The client size of the window, as the widget last saw it.
   void SetWindowSize(int width, int height);
-  // One tick: copies the whole image to the window with its top-left corner at (x, y).
-  // A shaped window shows the newest tick once per display refresh, with the shape moved
-  // along in the same batch.
-  void Present(int x, int y);
+  // One tick: copies the whole image to the window with its top-left corner at (x, y), and
+  // fills `uncovered` (window coordinates, outside the image) with the window colour, or
+  // with nothing where transparency shows the desktop. A shaped window shows the newest
+  // tick once per display refresh, with the shape moved along in the same batch; what lies
+  // outside the image lies outside its shape.
+  void Present(int x, int y, std::span<const QRect> uncovered = {});
 
   // Hands a move (edge 0) or a resize along one edge (Qt::Edge) that the left button
   // started at `rootPointer` to the window manager (_NET_WM_MOVERESIZE). False when no
@@ -83,6 +88,8 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QRect ServerGeometry() const;
   // Whether the window is mapped (a window manager, if any, has shown it).
   bool Mapped() const;
+  // Called whenever the window has been mapped (a window manager has placed it by then).
+  void SetMappedHandler(std::function<void()> handler) { m_mapped = std::move(handler); }
   // Asks for `target` (root coordinates, client size) in one request and waits, bounded,
   // for the X server's outcome, which it returns.
   QRect RequestGeometry(const QRect& target);
@@ -180,6 +187,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QElapsedTimer m_sinceFrame;
   QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
+  std::function<void()> m_mapped;
 };
 
 }  // namespace zentaline::platform

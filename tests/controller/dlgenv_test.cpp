@@ -79,17 +79,25 @@ class dlgenv : public ::testing::Test {
   // The tray menu entry of window n.
   void Open(int n) { OpenSettingsDialog(dialog, n, ini, watcher); }
 
-  // The menu entry chosen from the event loop, where an exception from it reaches the
-  // application's error box; returns the box's text.
-  std::string OpenThroughErrorBox(int n) {
-    std::string text;
-    OnModal<QMessageBox> box([&](QMessageBox* b) {
-      text = b->text().toStdString();
-      b->accept();
+  // The menu entry chosen from the event loop, as the tray chooses it; returns the texts
+  // of the error boxes it showed, in order, each confirmed as it came.
+  std::vector<std::string> OpenThroughErrorBoxes(int n) {
+    std::vector<std::string> texts;
+    bool opened = false;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(box->text().toStdString());
+        box->accept();
+      }
     });
-    QTimer::singleShot(0, [&] { Open(n); });
-    while (!box.Done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return text;
+    boxes.start(5);
+    QTimer::singleShot(0, [&] {
+      Open(n);
+      opened = true;
+    });
+    while (!opened) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return texts;
   }
 
   template <class T>
@@ -164,7 +172,7 @@ TEST_F(dlgenv, loading_a_section_fills_every_control) {
   }
 }
 
-TEST_F(dlgenv, apply_writes_exactly_the_ten_look_keys) {
+TEST_F(dlgenv, apply_writes_the_keys_the_user_changed) {
   Write("; edited by hand\n[SYSTEM]\nchildcount=2\n[WINDOW0]\nscrolldir=2\nfontstylebold=0\n"
         "[WINDOW1]\nfontsize=30\n");
   Open(0);
@@ -180,17 +188,25 @@ TEST_F(dlgenv, apply_writes_exactly_the_ten_look_keys) {
 
   EXPECT_EQ(Bytes(),
             "; edited by hand\n[SYSTEM]\nchildcount=2\n[WINDOW0]\nscrolldir=2\nfontstylebold=1\n"
-            "backcolor=00FFFFFF\nfontname=ＭＳ Ｐゴシック\nfontstyleitalic=0\n"
-            "fontstyleunderline=0\nfontstylestrikeout=0\nfontsize=12\nfontcolor=00000000\n"
-            "transparent=0\nstayontop=1\n[WINDOW1]\nfontsize=30\n");
+            "stayontop=1\n[WINDOW1]\nfontsize=30\n");
   EXPECT_EQ(watcher.calls, kApplyCalls);
   EXPECT_TRUE(dialog->isVisible());
+
+  // What the apply wrote is what the dialog now starts from: unticked again, only that
+  // key changes.
+  Control<QCheckBox>("CK_StayOnTop")->setChecked(false);
+  Control<QPushButton>("BT_Save")->click();
+  EXPECT_EQ(ini.ReadString("WINDOW0", "stayontop", ""), "0");
+  EXPECT_EQ(ini.ReadString("WINDOW0", "fontstylebold", ""), "1");
 }
 
-TEST_F(dlgenv, apply_writes_back_unchanged_values_as_loaded) {
-  // A colour's high byte, a Shift_JIS face and a style value other than 1 (written as 0).
-  Write("[WINDOW0]\nbackcolor=ff123456\nfontname=\x82\x6c\x82\x72\nfontstyleitalic=7\n"
-        "fontsize=11\nfontcolor=01000000\ntransparent=3\n");
+TEST_F(dlgenv, an_untouched_dialog_and_font_chooser_write_nothing) {
+  // A colour's high byte, a Shift_JIS face, a style value other than 1 and a
+  // transparency other than 1, which a rewrite would all change.
+  const std::string before =
+      "[WINDOW0]\nbackcolor=ff123456\nfontname=\x82\x6c\x82\x72\nfontstyleitalic=7\n"
+      "fontsize=11\nfontcolor=01000000\ntransparent=3\n";
+  Write(before);
   Open(0);
   // Confirming the font chooser without a change changes nothing either.
   OnModal<FontChooser> chooser([&](FontChooser* c) { c->accept(); });
@@ -199,10 +215,8 @@ TEST_F(dlgenv, apply_writes_back_unchanged_values_as_loaded) {
   Settle();
 
   EXPECT_EQ(dialog, nullptr);
-  EXPECT_EQ(Bytes(),
-            "[WINDOW0]\nbackcolor=FF123456\nfontname=\x82\x6c\x82\x72\nfontstyleitalic=0\n"
-            "fontsize=11\nfontcolor=01000000\ntransparent=1\nfontstylebold=0\n"
-            "fontstyleunderline=0\nfontstylestrikeout=0\nstayontop=0\n");
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(watcher.calls, kApplyCalls);
 }
 
 TEST_F(dlgenv, a_chosen_face_is_written_in_the_encoding_the_file_already_uses) {
@@ -359,18 +373,20 @@ TEST_F(dlgenv, opening_for_another_window_reloads_the_same_dialog) {
             (Shown{"ウィンドウ(1)の設定", "#00ff00", "IPAGothic", "40", "#ffffff", false, true}));
   EXPECT_EQ(ChooserFont().style, kFontBold);
 
+  // The reload is what an apply compares with: window 0's tick was discarded.
+  Control<QCheckBox>("CK_StayOnTop")->setChecked(false);
   Control<QPushButton>("BT_Save")->click();
   EXPECT_EQ(Bytes().substr(0, window0.size()), window0);
-  EXPECT_EQ(ini.ReadString("WINDOW1", "transparent", ""), "0");
-  EXPECT_EQ(ini.ReadString("WINDOW1", "fontstylebold", ""), "1");
+  EXPECT_EQ(ini.ReadString("WINDOW1", "stayontop", ""), "0");
+  EXPECT_EQ(ini.ReadString("WINDOW1", "transparent", "missing"), "missing");
 }
 
-TEST_F(dlgenv, malformed_colour_shows_the_error_and_what_was_loaded_before_it) {
+TEST_F(dlgenv, each_malformed_colour_shows_its_error_and_the_rest_loads) {
   struct Case {
     const char* name;
     std::string window1;
     bool openForWindow0First;
-    std::string message;
+    std::vector<std::string> messages;  // how each box begins, in order
     Shown shown;
   };
   const std::string window0 =
@@ -380,29 +396,35 @@ TEST_F(dlgenv, malformed_colour_shows_the_error_and_what_was_loaded_before_it) {
       {"font colour with a prefix, dialog open for window 0",
        "[WINDOW1]\nbackcolor=000000FF\nfontname=IPAGothic\nfontsize=30\nfontcolor=0xFF\n"
        "stayontop=1\n",
-       true, "'0x0xFF' は整数ではありません.\nセクション [WINDOW1]、キー fontcolor、設定ファイル ",
-       // Face and size are window 1's; colour and check boxes stay those of window 0.
-       {"ウィンドウ(1)の設定", "#ff0000", "IPAGothic", "30", "#00ff00", true, false}},
-      {"empty back colour, new dialog", "[WINDOW1]\nbackcolor=\nfontname=IPAGothic\n", false,
-       "'0x' は整数ではありません.\nセクション [WINDOW1]、キー backcolor、設定ファイル ",
-       {"ウィンドウ(1)の設定", "#ffffff", "ＭＳ Ｐゴシック", "12", "#000000", false, false}},
+       true,
+       {"'0x0xFF' は整数ではありません.\nセクション [WINDOW1]、キー fontcolor、設定ファイル "},
+       // All of window 1, its font colour at the default; nothing of window 0 stays.
+       {"ウィンドウ(1)の設定", "#ff0000", "IPAGothic", "30", "#000000", false, true}},
+      {"both colours malformed, new dialog",
+       "[WINDOW1]\nbackcolor=\nfontname=IPAPMincho\nfontsize=30\nfontstylebold=1\n"
+       "fontcolor=red\ntransparent=1\nstayontop=1\n",
+       false,
+       {"'0x' は整数ではありません.\nセクション [WINDOW1]、キー backcolor、設定ファイル ",
+        "'0xred' は整数ではありません.\nセクション [WINDOW1]、キー fontcolor、設定ファイル "},
+       {"ウィンドウ(1)の設定", "#ffffff", "IPAPMincho", "30", "#000000", true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(window0 + c.window1);
+    const std::string before = window0 + c.window1;
+    Write(before);
     if (c.openForWindow0First) Open(0);
-    // The message, then where the value stands.
-    EXPECT_EQ(OpenThroughErrorBox(1), c.message + path);
+    // Each message, then where the value stands.
+    const std::vector<std::string> texts = OpenThroughErrorBoxes(1);
+    ASSERT_EQ(texts.size(), c.messages.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], c.messages[i] + path);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Now(), c.shown);
 
-    // An apply now writes what is shown into window 1's section.
+    // An apply without a change keeps every value as the file has it, the malformed ones
+    // included.
     Control<QPushButton>("BT_Save")->click();
-    EXPECT_EQ(ini.ReadString("WINDOW1", "fontname", ""), c.shown.fontName);
-    EXPECT_EQ(ini.ReadString("WINDOW1", "fontsize", ""), c.shown.fontSize);
-    EXPECT_EQ(PaintColor(settings::Read(ini, "WINDOW1", settings::window::fontcolor)).name(),
-              QString::fromStdString(c.shown.fontColor));
+    EXPECT_EQ(Bytes(), before);
     delete dialog.data();
   }
 }

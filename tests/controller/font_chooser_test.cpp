@@ -183,6 +183,29 @@ TEST(font_chooser, refuses_an_unlisted_face_or_a_size_out_of_range) {
   }
 }
 
+TEST(font_chooser, confirmed_untouched_it_takes_a_size_outside_the_range_as_given) {
+  for (const int size : {0, -5, 2000}) {
+    SCOPED_TRACE(size);
+    const FontSpec given{"IPAGothic", size, 0, kFontBold};
+    FontChooser chooser(given);
+    chooser.show();
+    // A refusal's box is noted and closed, so that the test goes on.
+    bool refused = false;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        refused = true;
+        box->accept();
+      }
+    });
+    boxes.start(5);
+    chooser.accept();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.Chosen(), given);
+  }
+}
+
 TEST(font_chooser, lists_japanese_names_and_the_windows_faces_in_one_sorted_list) {
   const auto faces = [](const FontChooser& chooser) {
     QStringList names;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "test_support.h"
 
 using zentaline::IniFile;
+using zentaline::kFontBold;
+using zentaline::kFontItalic;
+using zentaline::kFontStrikeout;
+using zentaline::kFontUnderline;
 using zentaline::controller::ApplyWindowLook;
 using zentaline::controller::LoadWindowLook;
 using zentaline::controller::WatcherControl;
@@ -35,90 +40,183 @@ class RecordingWatcher : public WatcherControl {
   std::string m_ini;
 };
 
-WindowLook BoldLook() {
-  WindowLook look;
-  look.backColor = 0x00ffffff;
-  look.font = {"ＭＳ Ｐゴシック", 12, 0x00000000, zentaline::kFontBold};
-  look.transparent = true;
-  look.stayOnTop = false;
-  return look;
-}
+const std::vector<std::string> kApplyCalls{"disable", "broadcast 0", "stamp", "enable"};
+
+// The error's first line: what the conversion error says about the value itself.
+std::string FirstLine(const std::string& message) { return message.substr(0, message.find('\n')); }
 
 }  // namespace
 
-TEST(window_look, apply_writes_the_ten_keys_then_broadcasts_and_takes_the_stamp) {
+// The dialog loads a section, the user edits some of it, the apply writes: only what the
+// user changed from what was loaded reaches the file, every other byte stays.
+TEST(window_look, apply_writes_only_the_keys_the_user_changed) {
+  // Values that a rewrite would change: a malformed colour, lower-case hex, a style
+  // of 7 (off), a transparency of 3 (on), and keys that are missing.
+  const std::string section =
+      "[WINDOW1]\r\nbackcolor=red\r\nfontname=IPAMincho\r\nfontstyleitalic=7\r\n"
+      "fontsize=30\r\nfontcolor=00ff00ff\r\ntransparent=3\r\nmovepix=2\r\n";
+  const std::string other = "[WINDOW2]\r\nfontsize=40\r\n";
+  struct Case {
+    const char* why;
+    std::function<void(WindowLook&)> edit;
+    std::string after;  // [WINDOW1] as written
+  };
+  const Case cases[] = {
+      {"nothing changed: nothing written, the malformed colour included",
+       [](WindowLook&) {}, section},
+      {"one flag", [](WindowLook& l) { l.stayOnTop = true; }, section + "stayontop=1\r\n"},
+      {"transparency off, the other values kept as stored",
+       [](WindowLook& l) { l.transparent = false; },
+       "[WINDOW1]\r\nbackcolor=red\r\nfontname=IPAMincho\r\nfontstyleitalic=7\r\n"
+       "fontsize=30\r\nfontcolor=00ff00ff\r\ntransparent=0\r\nmovepix=2\r\n"},
+      // Each style bit is a key of its own: bold on leaves italic's 7 alone.
+      {"one style bit", [](WindowLook& l) { l.font.style |= kFontBold; },
+       section + "fontstylebold=1\r\n"},
+      {"the malformed colour chosen", [](WindowLook& l) { l.backColor = 0x000000FF; },
+       "[WINDOW1]\r\nbackcolor=000000FF\r\nfontname=IPAMincho\r\nfontstyleitalic=7\r\n"
+       "fontsize=30\r\nfontcolor=00ff00ff\r\ntransparent=3\r\nmovepix=2\r\n"},
+      {"everything changed: the ten keys",
+       [](WindowLook& l) {
+         l.backColor = 0x00112233;
+         l.font = {"IPAGothic", 9, 0x80445566, kFontBold | kFontUnderline | kFontStrikeout};
+         l.transparent = false;
+         l.stayOnTop = true;
+       },
+       "[WINDOW1]\r\nbackcolor=00112233\r\nfontname=IPAGothic\r\nfontstyleitalic=7\r\n"
+       "fontsize=9\r\nfontcolor=80445566\r\ntransparent=0\r\nmovepix=2\r\n"
+       "fontstylebold=1\r\nfontstyleunderline=1\r\nfontstylestrikeout=1\r\nstayontop=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const zentaline::test::TempDir dir;
+    const std::string ini = dir.Write("zentaline.ini", section + other);
+    IniFile file(ini);
+    RecordingWatcher watcher(ini);
+    WindowLook loaded = LoadWindowLook(file, "WINDOW1").look;
+    WindowLook edited = loaded;
+    c.edit(edited);
+
+    ApplyWindowLook(file, "WINDOW1", edited, loaded, watcher);
+
+    EXPECT_EQ(watcher.calls, kApplyCalls);
+    EXPECT_EQ(watcher.fileAtBroadcast, c.after + other);
+    // What was applied is what the apply now compares with: applied again (over the file
+    // as it was), nothing is written.
+    EXPECT_EQ(loaded, edited);
+    zentaline::test::WriteBytes(ini, section + other);
+    ApplyWindowLook(file, "WINDOW1", edited, loaded, watcher);
+    EXPECT_EQ(zentaline::test::ReadBytes(ini), section + other);
+  }
+}
+
+TEST(window_look, a_change_into_a_missing_section_creates_only_that_key) {
   const zentaline::test::TempDir dir;
-  const std::string ini = dir.Write("zentaline.ini", "[WINDOW1]\nmovepix=3\n[WINDOW2]\nfontsize=40\n");
+  const std::string ini = dir.Write("zentaline.ini", "[SYSTEM]\nchildcount=1\n");
   IniFile file(ini);
   RecordingWatcher watcher(ini);
+  WindowLook loaded = LoadWindowLook(file, "WINDOW0").look;
+  WindowLook edited = loaded;
+  edited.font.size = 20;
 
-  ApplyWindowLook(file, "WINDOW1", BoldLook(), watcher);
+  ApplyWindowLook(file, "WINDOW0", edited, loaded, watcher);
 
-  EXPECT_EQ(watcher.calls,
-            (std::vector<std::string>{"disable", "broadcast 0", "stamp", "enable"}));
-  EXPECT_EQ(watcher.fileAtBroadcast,
-            "[WINDOW1]\nmovepix=3\nbackcolor=00FFFFFF\nfontname=ＭＳ Ｐゴシック\nfontstylebold=1\n"
-            "fontstyleitalic=0\nfontstyleunderline=0\nfontstylestrikeout=0\nfontsize=12\n"
-            "fontcolor=00000000\ntransparent=1\nstayontop=0\n[WINDOW2]\nfontsize=40\n");
+  EXPECT_EQ(zentaline::test::ReadBytes(ini), "[SYSTEM]\nchildcount=1\n[WINDOW0]\nfontsize=20\n");
 }
 
 // A face with a line break would break the file's lines: the write is refused after the
 // back colour went in, nothing is broadcast, and the watcher runs again so that its next
-// tick reports what did reach the file.
+// tick reports what did reach the file. The loaded look stays, so that a later apply
+// writes the changes again.
 TEST(window_look, a_refused_write_stops_the_apply_without_a_broadcast) {
   const zentaline::test::TempDir dir;
   const std::string ini = dir.Write("zentaline.ini", "[WINDOW0]\n");
   IniFile file(ini);
   RecordingWatcher watcher(ini);
-  WindowLook look = BoldLook();
-  look.font.name = "Face\n[WINDOW1]";
+  WindowLook loaded;
+  WindowLook edited;
+  edited.backColor = 0x00000000;
+  edited.font.name = "Face\n[WINDOW1]";
+  edited.stayOnTop = true;
 
-  EXPECT_THROW(ApplyWindowLook(file, "WINDOW0", look, watcher), zentaline::WriteError);
+  EXPECT_THROW(ApplyWindowLook(file, "WINDOW0", edited, loaded, watcher), zentaline::WriteError);
 
   EXPECT_EQ(watcher.calls, (std::vector<std::string>{"disable", "enable"}));
-  EXPECT_EQ(zentaline::test::ReadBytes(ini), "[WINDOW0]\nbackcolor=00FFFFFF\n");
+  EXPECT_EQ(zentaline::test::ReadBytes(ini), "[WINDOW0]\nbackcolor=00000000\n");
+  EXPECT_EQ(loaded, WindowLook{});
 }
 
-TEST(window_look, load_reads_the_section_and_keeps_what_came_before_a_malformed_colour) {
+TEST(window_look, load_reads_every_value_it_can_and_reports_each_malformed_colour) {
   const zentaline::test::TempDir dir;
   struct Case {
     const char* why;
     const char* section;
-    bool throws;
     WindowLook expected;
+    std::vector<std::string> errors;  // first lines, in load order
   };
   const std::string ini = dir.Write(
       "zentaline.ini",
       "[WINDOW0]\nbackcolor=00112233\nfontname=IPAGothic\nfontstylebold=1\nfontstyleitalic=2\n"
       "fontstyleunderline=1\nfontstylestrikeout=1\nfontsize=20\nfontcolor=80445566\n"
       "transparent=5\nstayontop=1\n"
-      "[WINDOW1]\nbackcolor=00112233\nfontname=IPAGothic\nfontsize=20\nfontcolor=zz\n"
-      "transparent=1\n");
-  WindowLook old;
-  old.transparent = false;
+      "[WINDOW1]\nfontname=IPAPMincho\nfontsize=30\nfontstylebold=1\nbackcolor=red\n"
+      "fontcolor=000000FF\nstayontop=1\ntransparent=1\n"
+      "[WINDOW2]\nbackcolor=\nfontname=IPAGothic\nfontsize=20\nfontcolor=0xFF\n"
+      "fontstyleitalic=1\ntransparent=1\n");
   const Case cases[] = {
       // Italic is 2, not exactly 1: off. Transparency is any non-zero value. The font
       // colour's high byte is carried through.
-      {"every key given", "WINDOW0", false,
-       {0x00112233, {"IPAGothic", 20, 0x80445566, zentaline::kFontBold | zentaline::kFontUnderline |
-                                                      zentaline::kFontStrikeout},
-        true, true}},
-      // Face and size are read before the font colour, transparency after it.
-      {"malformed font colour", "WINDOW1", true,
-       {0x00112233, {"IPAGothic", 20, old.font.color, 0}, false, false}},
-      {"empty section: the defaults", "WINDOW9", false, WindowLook{}},
+      {"every key given", "WINDOW0",
+       {0x00112233, {"IPAGothic", 20, 0x80445566, kFontBold | kFontUnderline | kFontStrikeout},
+        true, true},
+       {}},
+      // The back colour is read first; the load goes on after it.
+      {"malformed back colour", "WINDOW1",
+       {0x00ffffff, {"IPAPMincho", 30, 0x000000FF, kFontBold}, true, true},
+       {"'0xred' は整数ではありません"}},
+      {"both colours malformed", "WINDOW2",
+       {0x00ffffff, {"IPAGothic", 20, 0x00000000, kFontItalic}, true, false},
+       {"'0x' は整数ではありません", "'0x0xFF' は整数ではありません"}},
+      {"empty section: the defaults", "WINDOW9", WindowLook{}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    WindowLook look = old;
-    if (c.throws) {
-      EXPECT_THROW(LoadWindowLook(IniFile(ini), c.section, look), zentaline::ConvertError);
-    } else {
-      LoadWindowLook(IniFile(ini), c.section, look);
-    }
-    EXPECT_EQ(look.backColor, c.expected.backColor);
-    EXPECT_EQ(look.font, c.expected.font);
-    EXPECT_EQ(look.transparent, c.expected.transparent);
-    EXPECT_EQ(look.stayOnTop, c.expected.stayOnTop);
+    const auto loaded = LoadWindowLook(IniFile(ini), c.section);
+    EXPECT_EQ(loaded.look.backColor, c.expected.backColor);
+    EXPECT_EQ(loaded.look.font, c.expected.font);
+    EXPECT_EQ(loaded.look.transparent, c.expected.transparent);
+    EXPECT_EQ(loaded.look.stayOnTop, c.expected.stayOnTop);
+    std::vector<std::string> errors;
+    for (const std::string& error : loaded.errors) errors.push_back(FirstLine(error));
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
+TEST(window_look, a_confirmed_font_chooser_changes_only_what_the_user_changed) {
+  using zentaline::FontSpec;
+  using zentaline::controller::ConfirmedFont;
+  // The look's font, and the chooser opened on it: the face under the name the chooser
+  // lists it by, the colour without its high byte.
+  const FontSpec before{"IPAPGothic", 20, 0x01123456, kFontBold | kFontItalic};
+  const FontSpec opened{"IPA Pゴシック", 20, 0x00123456, kFontBold | kFontItalic};
+  struct Case {
+    const char* why;
+    FontSpec returned;
+    FontSpec confirmed;
+  };
+  const Case cases[] = {
+      {"untouched", opened, before},
+      {"another face", {"IPAGothic", 20, 0x00123456, kFontBold | kFontItalic},
+       {"IPAGothic", 20, 0x01123456, kFontBold | kFontItalic}},
+      {"the size", {"IPA Pゴシック", 30, 0x00123456, kFontBold | kFontItalic},
+       {"IPAPGothic", 30, 0x01123456, kFontBold | kFontItalic}},
+      {"the colour", {"IPA Pゴシック", 20, 0x000000FF, kFontBold | kFontItalic},
+       {"IPAPGothic", 20, 0x000000FF, kFontBold | kFontItalic}},
+      // Bold off and underline on; italic, untouched, stays.
+      {"the style bits", {"IPA Pゴシック", 20, 0x00123456, kFontItalic | kFontUnderline},
+       {"IPAPGothic", 20, 0x01123456, kFontItalic | kFontUnderline}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ConfirmedFont(before, opened, c.returned), c.confirmed);
   }
 }

@@ -98,3 +98,41 @@ TEST(dialog_desktop, cancel_after_a_change_leaves_the_file_byte_identical) {
 
   StopController(controller);
 }
+
+// One malformed colour in a window's section: the dialog shows its error, loads the rest,
+// and OK without a change leaves every key as the file has it.
+TEST(dialog_desktop, ok_after_a_malformed_colour_keeps_the_section_as_it_was) {
+  TempDir dir;
+  const std::string ini = dir.Write(
+      "zentaline.ini", "[SYSTEM]\nreadinterval=300\nchildcount=1\nexename=" + bin("draw") +
+                           "\n[WINDOW0]\nfixedtext=字幕 ticker\nleft=40\ntop=60\nwidth=500\n"
+                           "fontname=IPAPMincho\nfontsize=30\nfontstylebold=1\nbackcolor=red\n"
+                           "fontcolor=000000FF\nstayontop=1\ntransparent=1\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  // The caption window shows the same error first; closed, so that it covers nothing.
+  const xcb_window_t drawBox = WaitForWindow(x, "Zentaline Draw");
+  ASSERT_NE(drawBox, 0u);
+  x.Close(drawBox);
+  ASSERT_NE(WaitForCaptionWindows(x, 1)[0], 0u);
+  Child listener = StartListener();
+  const std::string before = dir.Read("zentaline.ini");
+
+  // The box comes as the dialog opens, before the dialog shows.
+  ASSERT_NE(OpenTrayMenu(x, controller.pid()), 0u);
+  Xdotool({"key", "0"});
+  const xcb_window_t box = WaitForWindow(x, "Zentaline Controller");
+  ASSERT_NE(box, 0u);
+  x.Close(box);
+  const xcb_window_t dialog = WaitForWindow(x, DialogTitle(0));
+  ASSERT_NE(dialog, 0u);
+  EXPECT_TRUE(x.FindWindows("Zentaline Controller").empty());
+  ClickAt(x, dialog, kOk);
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows(DialogTitle(0)).empty(); }));
+
+  // The apply still tells the windows, after its (empty) write.
+  EXPECT_TRUE(WaitUntil([&] { return CountLines(listener.Output(), "code 0") == 1; }));
+  EXPECT_EQ(dir.Read("zentaline.ini"), before);
+
+  StopController(controller);
+}

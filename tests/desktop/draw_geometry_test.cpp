@@ -1,6 +1,7 @@
 // The caption window keeps the place, size and look the user gave it: size changes that
-// rendering makes leave it where it stands (also past a screen edge), a reload during a
-// drag, a click that is no drag, and scale factors in the environment.
+// rendering makes leave it where it stands (also past a screen edge), a place the window
+// manager imposed is not saved, a reload during a drag, a click that is no drag, and scale
+// factors in the environment.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -106,6 +107,30 @@ TEST_F(DrawTest, size_changes_of_rendering_keep_the_window_where_it_stands) {
       ExpectSaved(*this, now);
     }
     if (xcompmgr) xcompmgr->Signal(SIGTERM);
+  }
+}
+
+// The window manager keeps a window on the 1280x1024 screen as it maps it: one that lies
+// off the screen is pulled onto it, one that rendering widened past the edge pushed back.
+// Nobody moved it, so it saves what it loaded (and the width its text needs).
+TEST_F(DrawTest, a_window_nobody_moved_saves_what_it_loaded) {
+  struct Case {
+    const char* why;
+    std::string keys;
+    XDesktop::Rect saved;
+  };
+  const Case cases[] = {
+      {"right of the screen", "fixedtext=Alpha\nleft=1400\ntop=100\nwidth=300\nheight=50\n",
+       {1400, 100, 300, 50}},
+      {"below the screen", "fixedtext=Alpha\nleft=100\ntop=1100\nwidth=300\nheight=50\n",
+       {100, 1100, 300, 50}},
+      {"mostly left of the screen", "fixedtext=Alpha\nleft=-500\ntop=100\nwidth=300\nheight=50\n",
+       {-500, 100, 300, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start("scrolldir=2\n" + c.keys);
+    ExpectSaved(*this, c.saved);
   }
 }
 

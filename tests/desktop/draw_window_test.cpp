@@ -3,8 +3,11 @@
 // that reload its look and its scroll settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "draw_fixture.h"
 
@@ -24,8 +27,7 @@ TEST_F(DrawTest, opens_at_saved_geometry_without_frame_or_taskbar_entry) {
 }
 
 // The coordinate of the text's leading edge in the direction of movement, and the one
-// across it. The trailing side may keep a smear of earlier copies (directions 1 and 2),
-// the leading side never does.
+// across it.
 struct Edge {
   int along;
   int across;
@@ -80,6 +82,109 @@ TEST_F(DrawTest, text_moves_by_movepix_per_tick_in_each_direction) {
       measured = true;
     }
     EXPECT_TRUE(measured);
+    draw->Kill();
+  }
+}
+
+// Text moving right whose first glyph touches the left edge of its image: the columns the
+// image moves away from are filled with the window colour (or left out of a transparent
+// window), so no trail of the glyph runs from the window's left edge to the text.
+TEST_F(DrawTest, text_moving_right_leaves_no_trail_behind_it) {
+  struct Case {
+    const char* name;
+    bool transparent;
+    bool compositor;
+  };
+  const Case cases[] = {
+      {"opaque", false, false},
+      {"transparent, shaped without a compositor", true, false},
+      {"transparent, key pixels of alpha 0 with a compositor", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Child> compositor;
+    if (c.compositor) {
+      compositor = Child::Start({"xcompmgr"});
+      ASSERT_TRUE(WaitUntil([&] { return x.SelectionOwner("_NET_WM_CM_S0").has_value(); }));
+    }
+    // Two full blocks: ink from the image's very first column.
+    Start(std::string("fixedtext=\u2588\u2588\nscrolldir=1\nfontsize=20\nleft=60\ntop=200\n"
+                      "width=700\nmovepix=3\ndrawinterval=10\ntransparent=") +
+          (c.transparent ? "1" : "0") + "\n");
+    // Well inside the window, the text-coloured pixels are the two blocks and nothing
+    // between them and the left edge.
+    std::optional<QRect> box;
+    EXPECT_TRUE(WaitUntil([&] {
+      box = BoundingBox(Shot(), kText);
+      return box && box->right() > 350 && box->width() < 80;
+    }, 30s)) << (box ? box->left() : -1) << "-" << (box ? box->right() : -1);
+    draw->Kill();
+    if (compositor) {
+      compositor->Signal(SIGTERM);
+      compositor->Wait();
+    }
+  }
+}
+
+// The bounding box of the pixels that are not exactly `back`: text with its antialiased
+// edges; nothing when there is none.
+std::optional<QRect> InkBox(const QImage& image, QRgb back) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int i = 0; i < image.width(); ++i) {
+      if ((image.pixel(i, y) & 0xFFFFFF) == (back & 0xFFFFFF)) continue;
+      left = std::min(left, i);
+      right = std::max(right, i);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (right < 0) return std::nullopt;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A vertical window whose text shrinks (a smaller font from a reload) or whose colour
+// changes: around the new image the window shows its colour, nothing of the old image.
+TEST_F(DrawTest, a_smaller_rendering_or_new_colour_leaves_nothing_of_the_old_one) {
+  const std::string lines = dir.Write("lines.txt", "Zentaline first line\nand the second\n");
+  const std::string keys = "filename=" + lines +
+                           "\nscrolldir=3\nfontsize=30\nleft=60\ntop=60\nwidth=900\nheight=300\n"
+                           "movepix=1\ndrawinterval=20\n";
+  // The 30-point block once all of it is inside the window.
+  auto bigBlock = [&](std::optional<QRect>& box) {
+    return WaitUntil([&] {
+      box = InkBox(Shot(), kBack);
+      return box && box->top() > 20 && box->bottom() < 280 && box->height() > 60;
+    }, 30s);
+  };
+  {
+    SCOPED_TRACE("fontsize 30 to 12");
+    Start(keys);
+    std::optional<QRect> big;
+    ASSERT_TRUE(bigBlock(big));
+    Set("fontsize", "12");
+    Send({"0"});
+    // The 12-point block in view, and nothing else: less than half as wide and tall.
+    std::optional<QRect> small;
+    EXPECT_TRUE(WaitUntil([&] {
+      small = InkBox(Shot(), kBack);
+      return small && small->width() < big->width() * 6 / 10 &&
+             small->height() < big->height() * 6 / 10;
+    }, 30s)) << "30-point text " << big->width() << "x" << big->height() << ", now "
+             << (small ? small->width() : -1) << "x" << (small ? small->height() : -1);
+    draw->Kill();
+  }
+  {
+    SCOPED_TRACE("back colour green to blue");
+    Start(keys);
+    std::optional<QRect> big;
+    ASSERT_TRUE(bigBlock(big));
+    Set("backcolor", "00ff0000");
+    Send({"0"});
+    constexpr QRgb kBlue = qRgb(0x00, 0x00, 0xff);
+    EXPECT_TRUE(WaitUntil([&] {
+      const QImage shot = Shot();
+      return CountPixels(shot, kBlue) > 0 && CountPixels(shot, kBack) == 0;
+    }, 30s)) << CountPixels(Shot(), kBack) << " pixels of the old colour";
     draw->Kill();
   }
 }

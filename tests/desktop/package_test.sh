@@ -128,27 +128,30 @@ check "a second zentaline says that one runs, exits 0 and starts no window" \
   test "$status" = 0 -a -n "$(grep -F "already runs" <<<"$second")" -a "$(wc -l <<<"$second")" = 1 \
        -a "$(pgrep -U "$uid" -x draw | wc -l)" = 1
 # Another user (root, whom the directory's mode does not stop) reaches the socket but is
-# refused by its uid: the answer is the refusal code and the controller runs on.
+# refused by its uid before anything is read: the answer is the refusal code, and a
+# request sent after it is not acted on (the controller runs on). The answer is read
+# before the request is sent: a request still unread when the controller closes the
+# connection turns the answer into a reset.
 refused() {
   python3 - "$home"/runtime/zentaline-*.socket <<'PY'
 import socket, sys
 s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
 s.connect(sys.argv[1])
 s.settimeout(10)
+answer = s.recv(1)
 try:
     s.send(b"quit")
 except OSError:
     pass
-sys.exit(0 if s.recv(1) == bytes([3]) else 1)
+sys.exit(0 if answer == bytes([3]) else 1)
 PY
 }
 check "a request from another user is refused" refused
 check "the controller runs on after it" kill -0 "$controller"
 
-if [ -n "$window" ]; then
-  xdotool windowmove --sync "$window" 210 330
-  sleep 0.5
-fi
+# --sync returns once the X server has the window there, where the caption window reads
+# its geometry from when it closes.
+[ -z "$window" ] || xdotool windowmove --sync "$window" 210 330
 kill -TERM "$controller"
 wait "$controller"; status=$?
 controller=""

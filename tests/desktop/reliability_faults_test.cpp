@@ -82,8 +82,17 @@ TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
     ASSERT_TRUE(WaitUntil([&] {
       return controller.Errors().find("キー backcolor") != std::string::npos;
     }, 30s)) << controller.Errors();
-    // Time for the controller's windows to be up.
-    std::this_thread::sleep_for(1s);
+    // The controller's window 0 and window 7 are up and window 1's error box is open (no
+    // window manager runs here, so xdotool looks through the whole window tree).
+    const auto shown = [&](const char* title) {
+      return !zentaline::test::Run({"xdotool", "search", "--onlyvisible", "--name", title},
+                                   {.env = {"DISPLAY=" + display}})
+                  .out.empty();
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+      return shown("^Zentaline Draw \\(0\\)$") && shown("^Zentaline Draw \\(7\\)$") &&
+             shown("^Zentaline Draw$");
+    }, 30s)) << controller.Errors();
 
     const auto start = std::chrono::steady_clock::now();
     xvfb.Kill();

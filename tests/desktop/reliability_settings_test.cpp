@@ -142,11 +142,15 @@ void RunBatch(XDesktop& x, std::vector<Row>& rows) {
     const auto status = row.caption->process.Wait(30s);
     ASSERT_TRUE(status) << "still running after code 1";
     EXPECT_EQ(status->exitCode, 0) << row.caption->process.Errors();
-    const std::map<std::string, std::string> shown = {
+    std::map<std::string, std::string> shown = {
         {"left", std::to_string(row.geometry.x)},
         {"top", std::to_string(row.geometry.y)},
         {"width", std::to_string(row.geometry.width)},
         {"height", std::to_string(row.geometry.height)}};
+    // Nobody moved the window: a position the window manager changed to keep it on the
+    // screen is saved as it was loaded (a malformed one as its default, 0).
+    const std::string key = row.key->name;
+    if (key == "left" || key == "top") shown[key] = std::to_string(row.value->integer.value_or(0));
     EXPECT_EQ(StoredGeometry(ini, "WINDOW" + row.number), shown);
   }
 }

@@ -30,14 +30,15 @@ def check(condition, what):
     return condition
 
 
-def wait_until(predicate, seconds=20.0):
+def wait_until(condition, seconds=20.0):
+    """Waits until condition() holds, which is the very state the caller checks next (say,
+    the number of windows it expects, not merely some window); True when it came."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
+        if condition():
+            return True
         time.sleep(0.1)
-    return predicate()
+    return bool(condition())
 
 
 def windows_named(name):
@@ -114,7 +115,11 @@ def main():
 
 
 def run(bus, watcher, controller, ini):
-    items = wait_until(lambda: list(watcher.Get(WATCHER, "RegisteredStatusNotifierItems")))
+    def registered():
+        return list(watcher.Get(WATCHER, "RegisteredStatusNotifierItems"))
+
+    wait_until(lambda: len(registered()) == 1)
+    items = registered()
     if not check(len(items) == 1, "the icon registers one item with the watcher: %s" % items):
         return
     item = str(items[0])
@@ -125,8 +130,8 @@ def run(bus, watcher, controller, ini):
     if not check(properties.Get(ITEM, "Menu") != "/NO_DBUSMENU", "the item exports a menu"):
         return
 
-    if not check(len(wait_until(lambda: windows_named("^Zentaline Draw"))) == 2,
-                 "both caption windows are shown"):
+    if not check(wait_until(lambda: len(windows_named("^Zentaline Draw")) == 2),
+                 "both caption windows are shown: %s" % windows_named("^Zentaline Draw")):
         return
 
     menu, entries = layout_entries(bus, item)
@@ -138,14 +143,17 @@ def run(bus, watcher, controller, ini):
     ids = dict(entries)
 
     choose(menu, ids["バージョン情報(&A)"])
-    about = wait_until(lambda: windows_named("^バージョン情報$"))
-    if check(len(about) == 1, "choosing the about entry opens the about box"):
+    wait_until(lambda: len(windows_named("^バージョン情報$")) == 1)
+    about = windows_named("^バージョン情報$")
+    if check(len(about) == 1, "choosing the about entry opens the about box: %s" % about):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(about[0]), "key", "Return"],
                        check=True)
         check(wait_until(lambda: not windows_named("^バージョン情報$")),
               "its OK button (the default, Return) closes it")
 
-    # Both windows are moved; the exit must save where they are.
+    # Both windows are moved (--sync: xdotool returns once the X server has them there,
+    # which is where a caption window reads its geometry from when it closes); the exit
+    # must save where they are.
     moved = {}
     for n in range(2):
         window = windows_named(r"^Zentaline Draw \(%d\)$" % n)[0]
@@ -153,7 +161,6 @@ def run(bus, watcher, controller, ini):
         subprocess.run(["xdotool", "windowmove", "--sync", str(window), *map(str, target)],
                        check=True)
         moved[n] = target
-    time.sleep(0.5)
 
     choose(menu, ids["終了(&X)"])
     check(wait_until(lambda: controller.poll() is not None), "choosing 終了(&X) ends the controller")

@@ -28,8 +28,6 @@ prefix=$build/wineprefix-controller_desktop_test
 log() { cat "$work/recorder-$1.log" 2>/dev/null | tr -d '\r'; }
 codes() { log "$1" | grep -c "^$2\$"; }
 
-wine --init || exit 2
-
 # Two caption windows; the watcher polls every 300 ms.
 cat >"$work/zentaline.ini" <<INI
 [SYSTEM]
@@ -38,9 +36,11 @@ childcount=2
 exename="$(windows_path "$build/tests/control_recorder.exe")"
 
 [WINDOW0]
-fontname=IPAGothic
+fontname=IPAPGothic
 fontsize=20
+fontstylebold=1
 fontcolor=zz
+transparent=1
 left=40
 
 [WINDOW1]
@@ -180,8 +180,8 @@ fi
 [ "$(probe text "$title" 1006) $(probe text "$title" 1008)" = "IPA Pゴシック 14" ] ||
   fail "a cancelled chooser changed the dialog"
 
-# Apply with stay-on-top ticked: exactly the ten look keys go into [WINDOW1], and every
-# caption window gets code 0 once; no code 2 follows for this write.
+# Apply with stay-on-top ticked: only that key goes into [WINDOW1], and every caption
+# window gets code 0 once; no code 2 follows for this write.
 before0=$(sed -n '/^\[WINDOW0\]/,/^$/p' "$work/zentaline.ini")
 probe click "$title" 1013
 wait_for '[ "$(probe checked "$title" 1013)" = 1 ]'
@@ -193,10 +193,9 @@ else
 fi
 window1=$(tr -d '\r' <"$work/zentaline.ini" | sed -n '/^\[WINDOW1\]/,/^\[/p' | grep -v '^\[' | grep -v '^$' | sort)
 expected1=$(printf '%s\n' backcolor=00112233 'fontname=IPA Pゴシック' fontsize=14 fontstylebold=1 \
-  fontstyleitalic=0 fontstyleunderline=0 fontstylestrikeout=0 fontcolor=00000000 transparent=0 \
   stayontop=1 movepix=3 | sort)
 if [ "$window1" = "$expected1" ]; then
-  pass "apply writes the ten look keys and keeps the rest of the section"
+  pass "apply writes the key the user changed and keeps the rest of the section"
 else
   fail "[WINDOW1] after apply: $(echo $window1)"
 fi
@@ -228,7 +227,7 @@ fi
 probe click "Zentaline Controller" 1
 probe gone "Zentaline Controller" || fail "the error box did not close"
 if probe window "ウィンドウ(0)の設定" >/dev/null && probe gone "$title" &&
-   [ "$(probe text "ウィンドウ(0)の設定" 1006) $(probe text "ウィンドウ(0)の設定" 1008)" = "IPAGothic 20" ]; then
+   [ "$(probe text "ウィンドウ(0)の設定" 1006) $(probe text "ウィンドウ(0)の設定" 1008)" = "IPAPGothic 20" ]; then
   pass "window 0's entry reloads the open dialog for window 0"
 else
   fail "window 0's entry did not reload the dialog"
@@ -242,6 +241,40 @@ if probe gone "$title" && wait_for '[ "$(codes 0 0)" = 2 ]'; then
   pass "OK applies and closes the dialog"
 else
   fail "after OK: $(log 0 | tr '\n' ' ')"
+fi
+
+# Window 0 once more, in a new dialog: the malformed font colour shows its error, every
+# other value loads. The font chooser opens on window 0's face, which it lists under its
+# Japanese name, at window 0's size; OK in the chooser and then in the dialog, with nothing
+# changed, leave window 0's section exactly as it was.
+title0="ウィンドウ(0)の設定"
+section0() { tr -d '\r' <"$work/zentaline.ini" | sed -n '/^\[WINDOW0\]/,/^$/p'; }
+before0=$(section0)
+probe command ZentalineController 4000
+box=$(probe text "Zentaline Controller" 65535)
+[[ "$box" == "'0xzz' は整数ではありません"* ]] || fail "error box on the second opening [$box]"
+probe click "Zentaline Controller" 1
+probe gone "Zentaline Controller" || fail "the error box did not close"
+shown="$(probe text "$title0" 1006) $(probe text "$title0" 1008) $(probe checked "$title0" 1012)$(probe checked "$title0" 1013)"
+if [ "$shown" = "IPAPGothic 20 10" ]; then
+  pass "after the malformed colour's error the dialog shows window 0's other values"
+else
+  fail "window 0's dialog shows [$shown]"
+fi
+probe click "$title0" 1011
+face="$(probe text "$fonts" 1136) $(probe text "$fonts" 1138)"
+if [ "$face" = "IPA Pゴシック 20" ]; then
+  pass "the font chooser opens on the face it lists under another name, at the window's size"
+else
+  fail "font chooser for window 0 opens on [$face]"
+fi
+probe click "$fonts" 1
+probe gone "$fonts" || fail "the font chooser did not close on OK"
+probe click "$title0" 1
+if probe gone "$title0" && wait_for '[ "$(codes 0 0)" = 3 ]' && [ "$(section0)" = "$before0" ]; then
+  pass "OK after an untouched font chooser and a malformed colour leaves the section as it was"
+else
+  fail "window 0's section after OK: $(section0 | tr '\n' ' ')"
 fi
 
 # The about box, for its picture: opened by the about entry's command, since the entry's

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -537,17 +539,137 @@ TEST_F(DrawDesktop, stay_on_top_keeps_it_above_windows_opened_later_and_switches
   for (Process* draw : {&red, &green, &blue}) EXPECT_EQ(draw->Wait(10s), 0u);
 }
 
+// The bounding box (window coordinates) of the pixels of `rect` on screen for which
+// `ink` holds; nothing when there is none.
+std::optional<RECT> InkBox(const RECT& rect, const std::function<bool(std::uint32_t)>& ink) {
+  const ScreenPixels screen = CaptureScreen(rect);
+  RECT box{screen.width, screen.height, -1, -1};
+  for (int y = 0; y < screen.height; ++y)
+    for (int x = 0; x < screen.width; ++x) {
+      if (!ink(screen.At(x, y))) continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  if (box.right < 0) return std::nullopt;
+  return box;
+}
+
+// Text moving right whose first glyph touches its image's left edge, opaque and
+// transparent: no trail of it runs from the window's left edge to the text.
+TEST_F(DrawDesktop, text_moving_right_leaves_no_trail_behind_it) {
+  for (const char* transparent : {"0", "1"}) {
+    SCOPED_TRACE(std::string("transparent=") + transparent);
+    // A bold Z's bottom stroke starts at the image's very first column.
+    WriteBytes(Ini(), std::string("[WINDOW0]\r\nleft=60\r\ntop=200\r\nwidth=700\r\n"
+                                  "fixedtext=ZZ\r\nfontstylebold=1\r\nfontsize=20\r\n"
+                                  "scrolldir=1\r\n"
+                                  "backcolor=00ffffff\r\nfontcolor=00000000\r\nmovepix=3\r\n"
+                                  "drawinterval=10\r\ntransparent=") +
+                          transparent + "\r\n");
+    Process draw = StartDraw(L"0");
+    const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+    std::optional<RECT> box;
+    EXPECT_TRUE(WaitUntil([&] {
+      box = InkBox(window, [](std::uint32_t pixel) { return pixel == 0x00000000; });
+      return box && box->right > 350 && box->right - box->left < 80;
+    })) << (box ? box->left : -1) << "-" << (box ? box->right : -1);
+    Broadcast({1});
+    EXPECT_EQ(draw.Wait(10s), 0u);
+  }
+}
+
+// A vertical window whose text shrinks (a smaller font from code 0) or whose colour
+// changes: around the new image it shows its colour, nothing of the old image.
+TEST_F(DrawDesktop, a_smaller_rendering_or_new_colour_leaves_nothing_of_the_old_one) {
+  const std::wstring lines = m_dir.File(L"lines.txt");
+  WriteBytes(lines, "Zentaline first line\r\nand the second\r\n");
+  auto settings = [&](const char* fontSize, const char* backColor) {
+    return "[WINDOW0]\r\nfilename=" + Utf8(lines) +
+           "\r\nscrolldir=3\r\nleft=60\r\ntop=60\r\nwidth=900\r\nheight=300\r\nmovepix=1\r\n"
+           "drawinterval=20\r\nfontcolor=00000000\r\nfontsize=" + fontSize +
+           "\r\nbackcolor=" + backColor + "\r\n";
+  };
+  constexpr std::uint32_t kWhite = 0x00FFFFFF, kBlue = 0x00FF0000;
+  // The 30-point block once all of it is inside the window.
+  auto bigBlock = [&](const RECT& window, std::optional<RECT>& box) {
+    return WaitUntil([&] {
+      box = InkBox(window, [](std::uint32_t pixel) { return pixel != kWhite; });
+      return box && box->top > 20 && box->bottom < 280 && box->bottom - box->top > 60;
+    });
+  };
+  {
+    SCOPED_TRACE("fontsize 30 to 12");
+    WriteBytes(Ini(), settings("30", "00ffffff"));
+    Process draw = StartDraw(L"0");
+    const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+    std::optional<RECT> big;
+    ASSERT_TRUE(bigBlock(window, big));
+    WriteBytes(Ini(), settings("12", "00ffffff"));
+    Broadcast({0});
+    // The 12-point block in view, and nothing else: less than half as wide and tall.
+    std::optional<RECT> small;
+    EXPECT_TRUE(WaitUntil([&] {
+      small = InkBox(window, [](std::uint32_t pixel) { return pixel != kWhite; });
+      return small && (small->right - small->left) * 10 < (big->right - big->left) * 6 &&
+             (small->bottom - small->top) * 10 < (big->bottom - big->top) * 6;
+    })) << "30-point text " << big->right - big->left << " wide, now "
+        << (small ? small->right - small->left : -1);
+    Broadcast({1});
+    EXPECT_EQ(draw.Wait(10s), 0u);
+  }
+  {
+    SCOPED_TRACE("back colour white to blue");
+    WriteBytes(Ini(), settings("30", "00ffffff"));
+    Process draw = StartDraw(L"0");
+    const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+    std::optional<RECT> big;
+    ASSERT_TRUE(bigBlock(window, big));
+    WriteBytes(Ini(), settings("30", "00ff0000"));
+    Broadcast({0});
+    std::map<std::uint32_t, int> colours;
+    EXPECT_TRUE(WaitUntil([&] {
+      colours = Colours(window);
+      return colours[kBlue] > 0 && colours.count(kWhite) == 0;
+    })) << colours[kWhite] << " pixels of the old colour";
+    Broadcast({1});
+    EXPECT_EQ(draw.Wait(10s), 0u);
+  }
+}
+
+// A vertical window that its text widens past the right edge of the 1280-wide screen, as
+// the demo's fourth window: the window manager pushes it back onto the screen. Nobody moved
+// it, so it saves what it loaded (and the width its text needs).
+TEST_F(DrawDesktop, a_window_nobody_moved_saves_what_it_loaded) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nfixedtext=Zentaline caption text\r\nscrolldir=2\r\n"
+                    "left=1000\r\ntop=100\r\nwidth=100\r\nheight=80\r\nfontsize=30\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT shown = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  for (const auto& [key, value] : {std::pair{"left=", 1000},
+                                   {"top=", 100},
+                                   {"width=", static_cast<int>(shown.right - shown.left)},
+                                   {"height=", 80}})
+    EXPECT_NE(saved.find(std::string(key) + std::to_string(value) + "\r\n"), std::string::npos)
+        << key << value << " in " << saved;
+}
+
 TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
+  // A sleep long enough that the steps below, each a Wine program's start, all fall inside
+  // it on a busy machine too.
   WriteBytes(Ini(),
              "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\ndrawinterval="
-             "4000\r\n");
+             "10000\r\n");
   Process draw = StartDraw(L"0");
   const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   Sleep(500);  // the pacing thread is inside its first sleep
   Broadcast({1});
   Sleep(500);
   EXPECT_EQ(Probe(L"Zentaline Draw (0)")["count"], "1") << "the first close request is refused";
-  EXPECT_EQ(draw.Wait(10s), 0u) << "the window closes once the sleep has ended";
+  EXPECT_EQ(draw.Wait(20s), 0u) << "the window closes once the sleep has ended";
   EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
             std::string::npos);
 }

@@ -5,7 +5,10 @@
 # settings and message file, which are read as they stand and keep their encoding when
 # the caption windows save their geometry.
 #
-#   tests/windows/package_test.sh BUILD_DIR     # BUILD_DIR: the 64-bit build with win_probe
+#   tests/windows/package_test.sh BUILD_DIR     # BUILD_DIR: a Windows build with win_probe
+#
+# The zip of BUILD_DIR's architecture is tested (-win64.zip in build-win64/, -win32.zip in
+# build-win32/), under the Wine of that architecture.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$(dirname "$here")")
@@ -20,16 +23,17 @@ prefix=$build/wineprefix-package_test
 . "$here/tray_desktop.sh"
 unset ZENTALINE_INI
 
-zip=$("$repo/scripts/package-windows" 2>"$work/package.log" | grep -- '-win64\.zip$')
+arch=$(cat "$build/wine-arch")
+zip=$("$repo/scripts/package-windows" 2>"$work/package.log" | grep -- "-$arch\.zip\$")
 if [ -f "$zip" ]; then
   pass "scripts/package-windows wrote $(basename "$zip")"
 else
-  fail "no 64-bit zip; see the package build's output:"
+  fail "no $arch zip; see the package build's output:"
   tail -20 "$work/package.log"
   exit 1
 fi
 unzip -q "$zip" -d "$work"
-folder=$(echo "$work"/zentaline-*-win64)
+folder=$(echo "$work"/zentaline-*-"$arch")
 listing=$(cd "$folder" && ls | tr '\n' ' ')
 [ "$listing" = "LICENSE.txt README.txt controller.exe draw.exe messages.txt zentaline.ini " ] ||
   fail "the zip holds: $listing"
@@ -39,7 +43,6 @@ if [ "$(tr -d '\r' <"$folder/LICENSE.txt")" = "$(cat "$repo/LICENSE")" ] &&
 else
   fail "LICENSE.txt is not the licence with CRLF line ends"
 fi
-wine --init || exit 2
 
 # Runs the folder's controller.exe from the folder, waits for the windows numbered in $@
 # and ends it by the tray menu's exit entry.
@@ -61,8 +64,32 @@ run_and_exit() {
   wait_for '[ -z "$(tray_icon)" ]' || fail "the tray icon stays"
 }
 
-run_and_exit 0 1 2 3
+# The sample names the faces of a Japanese Windows: the settings dialog's font chooser
+# opens on window 0's face at its size, and OK in the chooser and in the dialog, with
+# nothing changed, leave window 0's look as the sample has it.
+look0() {
+  tr -d '\r' <"$folder/zentaline.ini" | sed -n '/^\[WINDOW0\]/,/^$/p' |
+    grep -E '^(backcolor|fontname|fontsize|fontstyle[a-z]+|fontcolor|transparent|stayontop)='
+}
+sample_look=$(look0)
+untouched_chooser() {
+  local title="ウィンドウ(0)の設定" fonts="フォントの指定"
+  probe command ZentalineController 4000
+  probe window "$title" >/dev/null || { fail "no dialog $title"; return; }
+  probe click "$title" 1011
+  chooser_face="$(probe text "$fonts" 1136) $(probe text "$fonts" 1138)"
+  probe click "$fonts" 1
+  probe gone "$fonts" || fail "the font chooser did not close on OK"
+  probe click "$title" 1
+  probe gone "$title" || fail "the dialog did not close on OK"
+}
+chooser_face=""
+before_exit=untouched_chooser run_and_exit 0 1 2 3
 pass "the sample settings open four caption windows, and the exit closes them"
+[ "$chooser_face" = "Meiryo 20" ] && pass "the font chooser opens on the sample's face and size" ||
+  fail "the font chooser opened on [$chooser_face]"
+[ "$(look0)" = "$sample_look" ] && pass "OK, OK without a change keep window 0's look" ||
+  fail "window 0's look after OK, OK: $(look0 | tr '\n' ' ')"
 
 # A user's own files in Shift_JIS, as older Windows programs wrote them.
 to_sjis() { iconv -f UTF-8 -t CP932 | sed 's/$/\r/'; }

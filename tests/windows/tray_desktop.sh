@@ -1,17 +1,18 @@
 # Helpers of the Wine desktop tests of controller.exe, sourced with $repo, $build (the
 # Windows build directory) and $prefix (the test's own Wine prefix) set. They make $work,
-# a temporary directory, and end the prefix's Wine processes and remove $work on exit.
+# a temporary directory, start the prefix's wineserver, kept running for the whole test,
+# and on exit end it with every Wine process of the prefix and remove $work.
 # The X side finds and clicks the tray icon and the menu; win_probe reads what X cannot
 # tell: which window is the menu, a dialog's client layout, its controls' texts.
 
 work=$(mktemp -d)
 export WINEPREFIX=$prefix
 cleanup() {
-  /usr/lib/wine/wineserver -k 2>/dev/null
-  /usr/lib/wine/wineserver -w 2>/dev/null
+  "$repo/scripts/wine-run" --prefix "$prefix" --server-stop
   rm -rf "$work"
 }
 trap cleanup EXIT
+"$repo/scripts/wine-run" --prefix "$prefix" --server-start || exit 2
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -49,6 +49,8 @@ TEST(wine_system, japanese_faces_are_replaced_by_ipa_fonts) {
       {L"ＭＳ 明朝", L"IPA明朝"},
       {L"ＭＳ Ｐ明朝", L"IPA P明朝"},
       {L"MS UI Gothic", L"IPA Pゴシック"},
+      {L"Meiryo", L"IPA Pゴシック"},
+      {L"Yu Gothic UI", L"IPA Pゴシック"},
   };
   const HDC dc = CreateCompatibleDC(nullptr);
   ASSERT_NE(dc, nullptr);

@@ -15,10 +15,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "settings.h"
+#include "application.h"
 #include "face_encoding.h"
 #include "fixed_dialog.h"
 #include "font_substitution.h"
+#include "settings.h"
 #include "text_decode.h"
 #include "value_parse.h"
 #include "window_look.h"
@@ -34,6 +35,13 @@ constexpr int kClientHeight = 95;
 
 QString Caption(int n) {
   return QStringLiteral("ウィンドウ(") + QString::number(n) + QStringLiteral(")の設定");
+}
+
+// The title of the program's error boxes.
+QString ApplicationTitle() {
+  const auto* application =
+      dynamic_cast<const platform::Application*>(QCoreApplication::instance());
+  return application ? application->Title() : QCoreApplication::applicationName();
 }
 
 // A key's default colour as the value it stands for.
@@ -169,29 +177,20 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   m_sectionName = settings::WindowSection(std::to_string(n));
   setWindowTitle(Caption(n));
 
-  WindowLook look{m_backColor, m_editFont, CK_TransParent->isChecked(), CK_StayOnTop->isChecked()};
-  const std::string shownFace = m_editFont.name;
-  // What was read is shown also when a malformed colour ends the load, so that what the
-  // dialog shows is what an apply writes.
-  const auto show = [&] {
-    m_backColor = look.backColor;
-    m_editFont = look.font;
-    PN_BackColorReview->SetColor(m_backColor);
-    ShowFontName();
-    ShowFontSize();
-    PN_FontColorReview->SetColor(m_editFont.color);
-  };
-  try {
-    LoadWindowLook(m_iniFile, m_sectionName, look);
-  } catch (...) {
-    if (look.font.name != shownFace) m_faceChosen = false;
-    show();
-    throw;
-  }
+  const LoadedWindowLook loaded = LoadWindowLook(m_iniFile, m_sectionName);
+  m_loadedLook = loaded.look;
+  m_backColor = loaded.look.backColor;
+  m_editFont = loaded.look.font;
   m_faceChosen = false;
-  show();
-  CK_TransParent->setChecked(look.transparent);
-  CK_StayOnTop->setChecked(look.stayOnTop);
+  PN_BackColorReview->SetColor(m_backColor);
+  ShowFontName();
+  ShowFontSize();
+  PN_FontColorReview->SetColor(m_editFont.color);
+  CK_TransParent->setChecked(loaded.look.transparent);
+  CK_StayOnTop->setChecked(loaded.look.stayOnTop);
+  // Every value is shown before the first box opens; nothing of the dialog is touched
+  // while and after the boxes run.
+  for (const std::string& error : loaded.errors) platform::ShowError(ApplicationTitle(), error);
 }
 
 void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }
@@ -237,7 +236,7 @@ void TFM_DlgEnv::BT_SaveClick() {
   }
   ApplyWindowLook(m_iniFile, m_sectionName,
                   {m_backColor, m_editFont, CK_TransParent->isChecked(), CK_StayOnTop->isChecked()},
-                  m_watcher);
+                  m_loadedLook, m_watcher);
 }
 
 void TFM_DlgEnv::BT_OkClick() {
@@ -254,7 +253,8 @@ void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
   } else {
     dialog = new TFM_DlgEnv(n, iniFile, watcher);
   }
-  platform::ShowInFront(dialog);
+  // A dialog freed while an error box of its load ran is not shown again.
+  if (dialog) platform::ShowInFront(dialog);
 }
 
 }  // namespace zentaline::controller

@@ -10,6 +10,7 @@
 #include "font_chooser.h"
 #include "ini_file.h"
 #include "settings_watcher.h"
+#include "window_look.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -37,10 +38,11 @@ class ColorReview : public QFrame {
 
 // The settings dialog of one caption window: background colour, font (face, size, colour,
 // style), transparency and stay-on-top. It is modeless and frees itself when closed.
-// It reads and writes the controller's own settings file; applying writes the ten look
-// keys of the window's section, broadcasts the reload-look code and has the controller
-// take the file's new stamp as seen, so that the watcher does not report the write.
-// Load and apply errors leave the handler as exceptions (for the application's box).
+// It reads and writes the controller's own settings file; applying writes the look keys
+// the user changed since the load (see ApplyWindowLook), broadcasts the reload-look code
+// and has the controller take the file's new stamp as seen, so that the watcher does not
+// report the write. Apply errors leave the handler as exceptions (for the application's
+// box).
 class TFM_DlgEnv : public QDialog {
   Q_OBJECT
 
@@ -50,8 +52,8 @@ class TFM_DlgEnv : public QDialog {
 
   int WindowNo() const { return m_windowNo; }
 
-  // Takes window `n` and shows the values of its section. A malformed colour throws
-  // ConvertError; what was read before it stays shown and the dialog names window n.
+  // Takes window `n` and shows the values of its section; a malformed colour shows its
+  // default, and then its error in a box of its own (one box per malformed value).
   void LoadWindowSettings(int n);
 
   void BT_BackColorChangeClick();
@@ -72,6 +74,8 @@ class TFM_DlgEnv : public QDialog {
   std::string m_sectionName;
   IniFile& m_iniFile;
   WatcherControl& m_watcher;
+  // The look as the last load read it, or as the last apply wrote it.
+  WindowLook m_loadedLook;
   std::uint32_t m_backColor;
   // The font chooser's font: as loaded or as last confirmed in the chooser.
   FontSpec m_editFont;
@@ -97,8 +101,7 @@ class TFM_DlgEnv : public QDialog {
 };
 
 // The click handler of a window's tray-menu entry: reloads the open dialog for window n,
-// or creates it; then shows it, restored when it was minimised, raised and activated. A
-// load error of an open dialog leaves it where it is (not brought to the front).
+// or creates it; then shows it, restored when it was minimised, raised and activated.
 void OpenSettingsDialog(QPointer<TFM_DlgEnv>& dialog, int n, IniFile& iniFile,
                         WatcherControl& watcher);
 

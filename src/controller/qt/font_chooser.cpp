@@ -26,6 +26,7 @@
 #include "font_names.h"
 #include "font_substitution.h"
 #include "text_decode.h"
+#include "window_look.h"
 
 namespace zentaline::controller {
 
@@ -273,20 +274,21 @@ QListWidgetItem* FontChooser::FaceItem(const QString& face) const {
 }
 
 FontSpec FontChooser::Chosen() const {
-  FontSpec font;
   QString face = ListedFace();
   if (face.isEmpty()) face = m_faceEdit->text().trimmed();
   const QString givenFace = platform::DecodeText(m_given.name);
-  // The face it opened on, under either of its names, keeps its bytes.
+  // The face it opened on, under either of its names, is the face it opened on.
   const QListWidgetItem* givenItem = FaceItem(givenFace);
-  const bool unchanged = face == givenFace || (givenItem && givenItem == FaceItem(face));
-  font.name = unchanged ? m_given.name : face.toStdString();
+  const bool sameFace = face == givenFace || (givenItem && givenItem == FaceItem(face));
+  const FontSpec opened{givenFace.toStdString(), m_given.size, m_given.color, m_given.style};
+  FontSpec shown;
+  shown.name = sameFace ? opened.name : face.toStdString();
   bool ok = false;
   const int size = m_sizeEdit->text().toInt(&ok);
-  font.size = ok ? size : m_given.size;
-  font.style = StyleBits();
-  font.color = m_color->currentData().toUInt();
-  return font;
+  shown.size = ok ? size : m_given.size;
+  shown.style = StyleBits();
+  shown.color = m_color->currentData().toUInt();
+  return ConfirmedFont(m_given, opened, shown);
 }
 
 void FontChooser::accept() {
@@ -300,9 +302,11 @@ void FontChooser::accept() {
     m_faceEdit->selectAll();
     return;
   }
+  // A size is checked only when the user changed it: one the settings hold stands.
   bool ok = false;
   const int size = m_sizeEdit->text().toInt(&ok);
-  if (!ok || size < kMinSize || size > kMaxSize) {
+  const bool sizeGiven = ok && size == m_given.size;
+  if (!sizeGiven && (!ok || size < kMinSize || size > kMaxSize)) {
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("サイズは %1 から %2 までの数値を指定してください。")
                              .arg(kMinSize)

@@ -34,8 +34,8 @@ class FontChooser : public QDialog {
 
   FontSpec Chosen() const;
 
-  // Refuses a face that is not in the list or a size outside 1 to 1638 with a message and
-  // stays open.
+  // Refuses a face that is not in the list or a changed size outside 1 to 1638 with a
+  // message and stays open.
   void accept() override;
 
  protected:

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "application_win32.h"
 #include "dialog_layout.h"
@@ -51,6 +52,54 @@ std::string FileBytes(const std::string& path) {
   char buffer[65536];
   for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, got);
   return bytes;
+}
+
+int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM families) {
+  // Faces for vertical writing ("@...") are not offered: captions run horizontally.
+  auto* names = reinterpret_cast<std::vector<std::wstring>*>(families);
+  if (font->lfFaceName[0] != L'@') names->push_back(font->lfFaceName);
+  return 1;
+}
+
+// The name under which the system's font chooser lists `face`, which it opens on only by
+// that name (else on its first face at its smallest size): the face itself, in the list's
+// spelling, when it is a listed family; else the family the font mapper draws it with,
+// as for a face listed under its other name (IPAPGothic as "IPA Pゴシック") or for a face
+// the system lacks; else the face as given.
+std::wstring ListedFace(HWND window, const std::wstring& face) {
+  const HDC dc = GetDC(window);
+  std::vector<std::wstring> families;
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &all, &AddFamily, reinterpret_cast<LPARAM>(&families), 0);
+  const auto listed = [&](const std::wstring& name) -> const std::wstring* {
+    for (const std::wstring& family : families)
+      if (_wcsicmp(family.c_str(), name.c_str()) == 0) return &family;
+    return nullptr;
+  };
+  std::wstring result = face;
+  if (const std::wstring* family = listed(face)) {
+    result = *family;
+  } else {
+    LOGFONTW request{};
+    request.lfCharSet = DEFAULT_CHARSET;
+    face.copy(request.lfFaceName, std::size(request.lfFaceName) - 1);
+    const HFONT font = CreateFontIndirectW(&request);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    if (const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr); size > 0) {
+      std::vector<char> buffer(size);
+      auto* metrics = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+      if (GetOutlineTextMetricsW(dc, size, metrics) == size) {
+        const std::size_t offset = reinterpret_cast<std::size_t>(metrics->otmpFamilyName);
+        const std::wstring drawnBy(reinterpret_cast<const wchar_t*>(buffer.data() + offset));
+        if (const std::wstring* family = listed(drawnBy)) result = *family;
+      }
+    }
+    SelectObject(dc, previous);
+    DeleteObject(font);
+  }
+  ReleaseDC(window, dc);
+  return result;
 }
 
 int PixelsPerInchY(HWND window) {
@@ -146,19 +195,16 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   m_windowNo = n;
   m_sectionName = settings::WindowSection(std::to_string(n));
   SetWindowTextW(m_dialog, Caption(n).c_str());
-  const std::string shownFace = m_look.font.name;
-  try {
-    LoadWindowLook(m_iniFile, m_sectionName, m_look);
-  } catch (...) {
-    // What was read before the malformed colour is shown, as an apply would write it.
-    if (m_look.font.name != shownFace) m_faceChosen = false;
-    ShowLook();
-    throw;
-  }
+  const LoadedWindowLook loaded = LoadWindowLook(m_iniFile, m_sectionName);
+  m_loadedLook = loaded.look;
+  m_look = loaded.look;
   m_faceChosen = false;
   ShowLook();
   CheckDlgButton(m_dialog, IDC_CK_TRANSPARENT, m_look.transparent ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(m_dialog, IDC_CK_STAYONTOP, m_look.stayOnTop ? BST_CHECKED : BST_UNCHECKED);
+  // Every value is shown before the first box opens; nothing of the dialog is touched
+  // while and after the boxes run (it may be gone when they return).
+  for (const std::string& error : loaded.errors) platform::ShowError(error);
 }
 
 void TFM_DlgEnv::ShowLook() {
@@ -201,6 +247,9 @@ void TFM_DlgEnv::BT_BackColorChangeClick() {
 
 void TFM_DlgEnv::BT_FontChangeClick() {
   FontSpec& font = m_look.font;
+  const std::wstring face = ListedFace(m_dialog, platform::WideFromBytes(font.name));
+  // What the chooser opens on, as it returns it when the user changes nothing.
+  const FontSpec opened{ToUtf8(face), font.size, font.color & 0x00ffffff, font.style};
   LOGFONTW logFont{};
   logFont.lfHeight = -MulDiv(font.size, PixelsPerInchY(m_dialog), 72);
   logFont.lfWeight = (font.style & kFontBold) ? FW_BOLD : FW_NORMAL;
@@ -208,7 +257,6 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   logFont.lfUnderline = (font.style & kFontUnderline) ? TRUE : FALSE;
   logFont.lfStrikeOut = (font.style & kFontStrikeout) ? TRUE : FALSE;
   logFont.lfCharSet = DEFAULT_CHARSET;
-  const std::wstring face = platform::WideFromBytes(font.name);
   face.copy(logFont.lfFaceName, std::size(logFont.lfFaceName) - 1);
 
   // The system's own chooser: face, style and size, and with CF_EFFECTS the colour,
@@ -219,19 +267,18 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   chooser.hwndOwner = m_dialog;
   chooser.lpLogFont = &logFont;
   chooser.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
-  chooser.rgbColors = font.color & 0x00ffffff;
+  chooser.rgbColors = opened.color;
   if (!ChooseFontW(&chooser)) return;
 
-  const std::wstring chosenFace = logFont.lfFaceName;
-  if (chosenFace != face) {
-    font.name = ToUtf8(chosenFace);
-    m_faceChosen = true;
-  }
-  font.size = (chooser.iPointSize + 5) / 10;
-  // A colour that stays the same keeps the high byte it was stored with.
-  if ((font.color & 0x00ffffff) != chooser.rgbColors) font.color = chooser.rgbColors;
-  font.style = (logFont.lfWeight >= FW_BOLD ? kFontBold : 0) | (logFont.lfItalic ? kFontItalic : 0) |
-               (logFont.lfUnderline ? kFontUnderline : 0) | (logFont.lfStrikeOut ? kFontStrikeout : 0);
+  const auto style = static_cast<std::uint8_t>(
+      (logFont.lfWeight >= FW_BOLD ? kFontBold : 0) | (logFont.lfItalic ? kFontItalic : 0) |
+      (logFont.lfUnderline ? kFontUnderline : 0) | (logFont.lfStrikeOut ? kFontStrikeout : 0));
+  const FontSpec returned{ToUtf8(logFont.lfFaceName), (chooser.iPointSize + 5) / 10, chooser.rgbColors, style};
+  // What the user left alone stays as the file has it: the face's spelling and bytes, the
+  // colour's high byte.
+  const FontSpec confirmed = ConfirmedFont(font, opened, returned);
+  if (confirmed.name != font.name) m_faceChosen = true;
+  font = confirmed;
   ShowLook();
 }
 
@@ -242,7 +289,7 @@ void TFM_DlgEnv::BT_SaveClick() {
   }
   m_look.transparent = IsDlgButtonChecked(m_dialog, IDC_CK_TRANSPARENT) == BST_CHECKED;
   m_look.stayOnTop = IsDlgButtonChecked(m_dialog, IDC_CK_STAYONTOP) == BST_CHECKED;
-  ApplyWindowLook(m_iniFile, m_sectionName, m_look, m_watcher);
+  ApplyWindowLook(m_iniFile, m_sectionName, m_look, m_loadedLook, m_watcher);
 }
 
 void TFM_DlgEnv::BT_OkClick() {
@@ -258,7 +305,8 @@ void OpenSettingsDialog(TFM_DlgEnv*& dialog, int n, IniFile& iniFile, WatcherCon
   } else {
     new TFM_DlgEnv(n, iniFile, watcher, dialog);
   }
-  dialog->ShowInFront();
+  // A dialog freed while an error box of its load ran is not shown again.
+  if (dialog) dialog->ShowInFront();
 }
 
 }  // namespace zentaline::controller

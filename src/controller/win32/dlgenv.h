@@ -14,8 +14,8 @@ namespace zentaline::controller {
 // background colour, font (face, size, colour, style), transparency and stay-on-top. It
 // is modeless and frees itself when its window is destroyed, clearing the pointer that
 // names it. It reads and writes the controller's own settings file; its apply writes the
-// ten look keys of the window's section (see ApplyWindowLook). Load and apply errors
-// leave the handler as exceptions, which the dialog procedure shows in the error box.
+// look keys the user changed since the load (see ApplyWindowLook). Apply errors leave the
+// handler as exceptions, which the dialog procedure shows in the error box.
 class TFM_DlgEnv {
  public:
   // Creates the dialog, hidden, for window `windowNo`; `self` is set to it and cleared
@@ -27,8 +27,8 @@ class TFM_DlgEnv {
   HWND Handle() const { return m_dialog; }
   int WindowNo() const { return m_windowNo; }
 
-  // Takes window `n` and shows the values of its section. A malformed colour throws
-  // ConvertError; what was read before it stays shown and the dialog names window n.
+  // Takes window `n` and shows the values of its section; a malformed colour shows its
+  // default, and then its error in a box of its own (one box per malformed value).
   void LoadWindowSettings(int n);
 
   // Shows the dialog (restored when it was minimised) in front; its first show loads
@@ -56,7 +56,10 @@ class TFM_DlgEnv {
   std::string m_sectionName;
   IniFile& m_iniFile;
   WatcherControl& m_watcher;
+  // The look being edited, and the look as the last load read it or the last apply
+  // wrote it.
   WindowLook m_look;
+  WindowLook m_loadedLook;
   // The face was chosen in the font chooser since the load (m_look holds it as UTF-8):
   // an apply writes it in the file's own encoding. A loaded face is written back as the
   // bytes it was read as.
@@ -67,8 +70,7 @@ class TFM_DlgEnv {
 };
 
 // The click handler of a window's tray-menu entry: reloads the open dialog for window n,
-// or creates it; then shows it in front. A load error of an open dialog leaves it where
-// it is (not brought to the front).
+// or creates it; then shows it in front.
 void OpenSettingsDialog(TFM_DlgEnv*& dialog, int n, IniFile& iniFile, WatcherControl& watcher);
 
 }  // namespace zentaline::controller

@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 #include "application.h"
@@ -90,13 +92,21 @@ void WriteTickReport(QSize image, QSize window) {
   }
 }
 
+SavedGeometry::Rect ToSaved(const QRect& rect) {
+  return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+QRect FromSaved(const SavedGeometry::Rect& rect) {
+  return QRect(rect.x, rect.y, rect.width, rect.height);
+}
+
 }  // namespace
 
 class TFM_Main::GeometryChange {
  public:
   explicit GeometryChange(TFM_Main& form) : m_form(form) {
     if (m_form.m_geometryChanges++ == 0) {
-      m_form.m_geometryBase = m_form.WindowGeometry();
+      m_form.m_geometryBase = m_form.IntendedGeometry();
       m_form.m_pendingGeometry = m_form.m_geometryBase;
     }
   }
@@ -135,8 +145,13 @@ TFM_Main::TFM_Main(std::string windowNumber)
 
   m_x11 = std::make_unique<platform::CaptionWindowX11>(static_cast<xcb_window_t>(winId()));
   m_x11->SetSkipTaskbar();
+  m_windowRgb = m_settings.WindowColor() & 0xFFFFFF;
   m_x11->SetWindowColor(m_settings.WindowColor());
   m_x11->SetWindowSize(width(), height());
+
+  // A window manager places the window as it maps it, perhaps elsewhere than asked (it
+  // pulls one that lies off the screen onto it): that is its answer, not a move.
+  m_x11->SetMappedHandler([this] { m_savedGeometry.Answered(ToSaved(m_x11->ServerGeometry())); });
 
   m_systemDragWatch.setInterval(15);
   connect(&m_systemDragWatch, &QTimer::timeout, this, [this] { WatchSystemDrag(); });
@@ -322,7 +337,7 @@ void TFM_Main::FormClose() {
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
-      const QRect geometry = m_x11->ServerGeometry();
+      const QRect geometry = IntendedGeometry();
       const std::string& section = m_settings.SectionName();
       m_iniFile.WriteInteger(section, key::left.name, geometry.x());
       m_iniFile.WriteInteger(section, key::top.name, geometry.y());
@@ -369,6 +384,7 @@ void TFM_Main::mousePressEvent(QMouseEvent* event) {
   }
   // No window manager takes the move over: follow the pointer ourselves, from the
   // geometry the X server has (Qt's cached one may be stale).
+  m_savedGeometry.MovedByUser();
   m_manualDrag = std::make_unique<ManualDrag>(ManualDrag{code, pointer, WindowGeometry()});
 }
 
@@ -412,6 +428,7 @@ void TFM_Main::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TFM_Main::BeginSystemDrag() {
+  m_savedGeometry.MovedByUser();
   m_systemDrag = true;
   m_afterDrag = {};
   m_systemDragWatch.start();
@@ -444,31 +461,49 @@ QRect TFM_Main::WindowGeometry() const {
   return ServerOwnsGeometry() ? m_x11->ServerGeometry() : geometry();
 }
 
+QRect TFM_Main::IntendedGeometry() const {
+  return FromSaved(m_savedGeometry.Intended(ToSaved(WindowGeometry())));
+}
+
 QRect TFM_Main::CurrentGeometry() const {
-  return m_geometryChanges > 0 ? m_pendingGeometry : WindowGeometry();
+  return m_geometryChanges > 0 ? m_pendingGeometry : IntendedGeometry();
 }
 
 void TFM_Main::ApplyGeometry(const QRect& base, const QRect& target) {
-  if (target == base) return;
   if (!ServerOwnsGeometry()) {
-    setGeometry(target);
-    m_x11->SetWindowSize(width(), height());
+    // Qt hands it to the window manager, whose answer comes with the map.
+    if (target != base) {
+      setGeometry(target);
+      m_x11->SetWindowSize(width(), height());
+    }
+    m_savedGeometry.Asked(ToSaved(target), ToSaved(target));
     return;
   }
+  if (target == base) return;
   if (m_systemDrag) {
     if (target.topLeft() != base.topLeft()) m_afterDrag.position = target.topLeft();
     if (target.width() != base.width()) m_afterDrag.width = target.width();
     if (target.height() != base.height()) m_afterDrag.height = target.height();
     return;
   }
-  m_x11->RequestGeometry(target);
+  // A change of size alone leaves the window where the window manager has it, so that a
+  // window it keeps elsewhere than asked is not asked back at every new line.
+  QRect request = target;
+  if (target.topLeft() == base.topLeft()) request.moveTopLeft(WindowGeometry().topLeft());
+  m_savedGeometry.Asked(ToSaved(target), ToSaved(m_x11->RequestGeometry(request)));
 }
 
 // CaptionWindowPort
 
 void TFM_Main::SetStayOnTop(bool on) { m_x11->SetStayOnTop(on, m_shownOnce); }
 
-void TFM_Main::SetWindowColor(std::uint32_t color) { m_x11->SetWindowColor(color); }
+void TFM_Main::SetWindowColor(std::uint32_t color) {
+  // The X server fills only new and exposed parts with the new colour; the rest of the
+  // window keeps the old one until the next copy fills around the image.
+  if ((color & 0xFFFFFF) != m_windowRgb) m_uncovered.InvalidateAll();
+  m_windowRgb = color & 0xFFFFFF;
+  m_x11->SetWindowColor(color);
+}
 
 void TFM_Main::SetTransparent(bool on) { m_x11->SetTransparent(on); }
 
@@ -511,7 +546,14 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 
 // ScrollHost
 
-void TFM_Main::Paint(std::int32_t x, std::int32_t y) { m_x11->Present(x, y); }
+void TFM_Main::Paint(std::int32_t x, std::int32_t y) {
+  const UncoveredArea::Strips strips =
+      m_uncovered.Present(width(), height(), x, y, m_imageSize.width(), m_imageSize.height());
+  std::array<QRect, 4> uncovered;
+  for (std::size_t i = 0; i < strips.size(); ++i)
+    uncovered[i] = QRect(strips[i].x, strips[i].y, strips[i].width, strips[i].height);
+  m_x11->Present(x, y, std::span<const QRect>(uncovered.data(), strips.size()));
+}
 
 void TFM_Main::LoadMessageText() {
   m_text.Load();

@@ -20,7 +20,9 @@
 #include "hit_test.h"
 #include "ini_file.h"
 #include "message_text.h"
+#include "saved_geometry.h"
 #include "scroll_engine.h"
+#include "uncovered_area.h"
 #include "ui_services.h"
 #include "window_settings.h"
 
@@ -99,10 +101,13 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   // before that (it hands the geometry to the window manager when it maps the window).
   // Changes made in one go (a load, a render) collect in a GeometryChange and reach the
   // window as one request, with the position the window has unless the change moved it.
+  // They start from the intended geometry: what the form asked for, as long as nobody but
+  // the window manager answering has moved the window since (m_savedGeometry).
   class GeometryChange;
   bool ServerOwnsGeometry() const;
   QRect WindowGeometry() const;
-  // The geometry inside a change, else the window's.
+  QRect IntendedGeometry() const;
+  // The geometry inside a change, else the intended one.
   QRect CurrentGeometry() const;
   void ApplyGeometry(const QRect& base, const QRect& target);
   // A move or resize done by the window manager: changes asked for meanwhile wait for its
@@ -122,6 +127,10 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   std::unique_ptr<IniFile::Load> m_startLoad;
   MessageText m_text;
   QSize m_imageSize;
+  // What each copy of the image must fill around it, and the window colour (low 24 bits)
+  // the X server fills new and exposed parts with.
+  UncoveredArea m_uncovered;
+  std::uint32_t m_windowRgb = 0;
   std::unique_ptr<platform::CaptionWindowX11> m_x11;
   std::unique_ptr<platform::ControlMessageReceiver> m_control;
   TDrawCtl_Thread* m_drawThread = nullptr;
@@ -131,6 +140,7 @@ class TFM_Main : public QWidget, private CaptionWindowPort, private ScrollHost {
   bool m_shownOnce = false;
   bool m_finished = false;
 
+  SavedGeometry m_savedGeometry;
   mutable bool m_serverOwnsGeometry = false;
   int m_geometryChanges = 0;
   QRect m_geometryBase;

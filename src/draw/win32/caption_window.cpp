@@ -33,7 +33,8 @@ COLORREF Paint(std::uint32_t color) { return static_cast<COLORREF>(color & 0x00F
 }  // namespace
 
 CaptionWindow::CaptionWindow(const std::wstring& title)
-    : m_background(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))) {
+    : m_background(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))),
+      m_backgroundColor(GetSysColor(COLOR_BTNFACE)) {
   On(WM_NCHITTEST, [this](WPARAM, LPARAM lParam) { return OnNcHitTest(lParam); });
   On(WM_ERASEBKGND, [this](WPARAM wParam, LPARAM) { return OnEraseBackground(wParam); });
   On(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
@@ -65,7 +66,11 @@ void CaptionWindow::SetStayOnTop(bool on) {
 }
 
 void CaptionWindow::SetWindowColor(std::uint32_t color) {
-  m_background.Reset(CreateSolidBrush(Paint(color)));
+  if (Paint(color) == m_backgroundColor) return;
+  m_backgroundColor = Paint(color);
+  m_background.Reset(CreateSolidBrush(m_backgroundColor));
+  // What the window shows outside the image is still the old colour.
+  m_uncovered.InvalidateAll();
 }
 
 void CaptionWindow::SetKeyColor(std::uint32_t color) {
@@ -89,8 +94,15 @@ void CaptionWindow::SetTransparent(bool on) {
 
 void CaptionWindow::SetImage(GdiImage image) { m_image = std::move(image); }
 
-void CaptionWindow::Present(std::int32_t x, std::int32_t y) const {
+void CaptionWindow::Present(std::int32_t x, std::int32_t y) {
   if (m_image.Empty()) return;
+  // Filled with the key colour, these strips are not shown while transparency is on.
+  for (const UncoveredArea::Rect& strip :
+       m_uncovered.Present(m_clientSize.cx, m_clientSize.cy, x, y, m_image.Width(),
+                           m_image.Height())) {
+    const RECT rect{strip.x, strip.y, strip.x + strip.width, strip.y + strip.height};
+    FillRect(m_dc, &rect, m_background.Get());
+  }
   BitBlt(m_dc, x, y, m_image.Width(), m_image.Height(), m_image.Dc(), 0, 0, SRCCOPY);
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "text_render_gdi.h"
+#include "uncovered_area.h"
 #include "window_class_win32.h"
 
 // The caption window's native side on Windows: a borderless popup without taskbar button
 // that the system moves and resizes from the hit codes it answers, switched into and out
 // of the topmost band and into and out of colour-key transparency in place (the handle
-// never changes), and presented by one BitBlt of the rendered image per tick. Areas the
+// never changes), and presented by one BitBlt of the rendered image per tick, with the
+// strips the image has left since the last one filled with the window colour. Areas the
 // system asks to repaint are filled with the window colour; the next tick shows the text.
 namespace zentaline {
 
@@ -31,8 +33,9 @@ class CaptionWindow : public platform::Window {
 
   // The image each Present copies; the window keeps it until the next one.
   void SetImage(GdiImage image);
-  // Copies the whole image with its top-left corner at (x, y) of the client area.
-  void Present(std::int32_t x, std::int32_t y) const;
+  // Copies the whole image with its top-left corner at (x, y) of the client area, and
+  // fills with the window colour what an earlier copy left outside it.
+  void Present(std::int32_t x, std::int32_t y);
 
   RECT Geometry() const;
   // The client size, kept from WM_SIZE: a tick asks it without a call into the system.
@@ -48,6 +51,8 @@ class CaptionWindow : public platform::Window {
   HDC m_dc = nullptr;  // the class's own DC (CS_OWNDC), valid for the window's life
   GdiImage m_image;
   platform::UniqueBrush m_background;
+  COLORREF m_backgroundColor;
+  UncoveredArea m_uncovered;
   std::uint32_t m_keyColor = 0x00FFFFFF;
   bool m_transparent = false;
 };

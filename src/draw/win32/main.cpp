@@ -75,6 +75,18 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::wstring& caption)
     if (!m_finished) AppMessage(platform::ControlChannel::Code(code));
     return 0;
   });
+  // A move or resize by the user runs in the system's loop, which this message opens.
+  On(WM_ENTERSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    m_savedGeometry.MovedByUser();
+    return Default(WM_ENTERSIZEMOVE, wParam, lParam);
+  });
+  // Any other change that the form did not make is the system's answer to it: under Wine
+  // a window manager that keeps the window on the screen, or places it as it maps it.
+  On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = Default(WM_WINDOWPOSCHANGED, wParam, lParam);
+    m_savedGeometry.Answered(WindowGeometry());
+    return result;
+  });
   On(WM_CLOSE, [this](WPARAM, LPARAM) { return OnClose(); });
   On(WM_QUERYENDSESSION, [this](WPARAM, LPARAM) { return OnQueryEndSession(); });
   On(WM_ENDSESSION, [this](WPARAM ending, LPARAM) { return OnEndSession(ending); });
@@ -248,12 +260,12 @@ void TFM_Main::FormClose() {
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
-      const RECT geometry = Geometry();
+      const SavedGeometry::Rect geometry = IntendedGeometry();
       const std::string& section = m_settings.SectionName();
-      m_iniFile.WriteInteger(section, key::left.name, geometry.left);
-      m_iniFile.WriteInteger(section, key::top.name, geometry.top);
-      m_iniFile.WriteInteger(section, key::width.name, geometry.right - geometry.left);
-      m_iniFile.WriteInteger(section, key::height.name, geometry.bottom - geometry.top);
+      m_iniFile.WriteInteger(section, key::left.name, geometry.x);
+      m_iniFile.WriteInteger(section, key::top.name, geometry.y);
+      m_iniFile.WriteInteger(section, key::width.name, geometry.width);
+      m_iniFile.WriteInteger(section, key::height.name, geometry.height);
     } catch (...) {
       // Shown, and the window closes all the same.
       platform::ShowCurrentException();
@@ -290,29 +302,41 @@ void TFM_Main::SetTransparent(bool on) {
   CaptionWindow::SetTransparent(on);
 }
 
+SavedGeometry::Rect TFM_Main::WindowGeometry() const {
+  const RECT outer = Geometry();
+  return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
+SavedGeometry::Rect TFM_Main::IntendedGeometry() const {
+  return m_savedGeometry.Intended(WindowGeometry());
+}
+
 void TFM_Main::MoveTo(std::int32_t x, std::int32_t y) {
-  SetGeometry(x, y, OuterWidth(), OuterHeight());
+  const SavedGeometry::Rect intended = IntendedGeometry();
+  SetGeometry(x, y, intended.width, intended.height);
+  m_savedGeometry.Asked({x, y, intended.width, intended.height}, WindowGeometry());
 }
 
 void TFM_Main::SetOuterWidth(std::int32_t width) {
-  const RECT outer = Geometry();
-  SetGeometry(outer.left, outer.top, std::max(width, 0), outer.bottom - outer.top);
+  ResizeOuter(std::max(width, 0), IntendedGeometry().height);
 }
 
 void TFM_Main::SetOuterHeight(std::int32_t height) {
-  const RECT outer = Geometry();
-  SetGeometry(outer.left, outer.top, outer.right - outer.left, std::max(height, 0));
+  ResizeOuter(IntendedGeometry().width, std::max(height, 0));
 }
 
-std::int32_t TFM_Main::OuterWidth() const {
-  const RECT outer = Geometry();
-  return outer.right - outer.left;
+void TFM_Main::ResizeOuter(int width, int height) {
+  const SavedGeometry::Rect intended = IntendedGeometry();
+  // Where the system keeps a window that it put elsewhere than asked, it stays: it is not
+  // asked back at every new line.
+  const SavedGeometry::Rect actual = WindowGeometry();
+  SetGeometry(actual.x, actual.y, width, height);
+  m_savedGeometry.Asked({intended.x, intended.y, width, height}, WindowGeometry());
 }
 
-std::int32_t TFM_Main::OuterHeight() const {
-  const RECT outer = Geometry();
-  return outer.bottom - outer.top;
-}
+std::int32_t TFM_Main::OuterWidth() const { return IntendedGeometry().width; }
+
+std::int32_t TFM_Main::OuterHeight() const { return IntendedGeometry().height; }
 
 std::int32_t TFM_Main::VirtualDesktopWidth() const { return GetSystemMetrics(SM_CXVIRTUALSCREEN); }
 

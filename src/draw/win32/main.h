@@ -13,6 +13,7 @@
 #include "control_message_win32.h"
 #include "ini_file.h"
 #include "message_text.h"
+#include "saved_geometry.h"
 #include "scroll_engine.h"
 #include "win32_ui_services.h"
 #include "window_settings.h"
@@ -79,6 +80,12 @@ class TFM_Main final : public CaptionWindow, private CaptionWindowPort, private 
 
   int Dpi() const;
   void WriteTickReport() const;
+  // The window's geometry as the system has it, and as the form means it: what it asked
+  // for, unless somebody moved the window since (m_savedGeometry).
+  SavedGeometry::Rect WindowGeometry() const;
+  SavedGeometry::Rect IntendedGeometry() const;
+  // A new outer size; the window stays where the system has it.
+  void ResizeOuter(int width, int height);
 
   std::string m_windowNumber;
   IniFile m_iniFile;
@@ -93,6 +100,7 @@ class TFM_Main final : public CaptionWindow, private CaptionWindowPort, private 
   std::unique_ptr<IniFile::Load> m_startLoad;
   MessageText m_text;
   TDrawCtl_Thread* m_drawThread = nullptr;
+  SavedGeometry m_savedGeometry;
   int m_dpi = 96;
   bool m_closeAllowed = false;
   bool m_finished = false;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// The geometry a caption window writes back when it closes, and the one its own changes
+// start from. The form puts the window where its settings say and sizes it for its text;
+// the window system may answer with another place (a window manager keeping a window on
+// the screen, or placing it when it maps it). Such an answer is no move by anybody: the
+// window saves, and keeps meaning, what the form asked for. A move or resize by the user
+// (a drag from the window's hit codes) or by another program after the answer is the
+// window's new geometry. Plain bookkeeping; it neither reads nor moves any window.
+namespace zentaline {
+
+class SavedGeometry {
+ public:
+  struct Rect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+  };
+
+  // The form asked for `asked`; the window then stands at `answered` (the same, or where
+  // the window system put it instead).
+  void Asked(const Rect& asked, const Rect& answered);
+  // The window system changed the window by itself in answer to the form's request, later
+  // than the request returned (a window manager placing it as it maps it). Ignored during
+  // and after a move by the user.
+  void Answered(const Rect& answered);
+  // The user has begun to move or resize the window: from now on, until the form asks
+  // again, the window's own geometry is the one that counts.
+  void MovedByUser();
+
+  // What counts for the window standing at `actual`: what the form asked for while the
+  // window still stands where the window system answered; `actual` before any request,
+  // after a move by the user and after any other change.
+  Rect Intended(const Rect& actual) const;
+
+ private:
+  Rect m_asked;
+  Rect m_answered;
+  bool m_requested = false;
+  bool m_movedByUser = false;
+};
+
+}  // namespace zentaline

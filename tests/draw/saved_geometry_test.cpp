@@ -1,0 +1,71 @@
+#include "saved_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace zentaline {
+namespace {
+
+using Rect = SavedGeometry::Rect;
+
+std::string Show(const Rect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_window) {
+  const Rect loaded{420, 200, 974, 320};
+  const Rect pulled{306, 200, 974, 320};  // kept on a 1280-wide screen by the window manager
+  const Rect dragged{350, 250, 974, 320};
+  struct Case {
+    const char* why;
+    std::function<void(SavedGeometry&)> events;
+    Rect actual;  // where the window stands at the close
+    Rect saved;
+  };
+  const Case cases[] = {
+      {"no request yet: the window's own", [](SavedGeometry&) {}, pulled, pulled},
+      {"granted as asked", [&](SavedGeometry& g) { g.Asked(loaded, loaded); }, loaded, loaded},
+      {"pulled inside the screen in answer to the request",
+       [&](SavedGeometry& g) { g.Asked(loaded, pulled); }, pulled, loaded},
+      {"pulled by the window manager later, as it maps the window",
+       [&](SavedGeometry& g) {
+         g.Asked(loaded, loaded);
+         g.Answered(pulled);
+       },
+       pulled, loaded},
+      {"moved by another program after the answer",
+       [&](SavedGeometry& g) { g.Asked(loaded, pulled); }, dragged, dragged},
+      {"dragged by the user, the window system's last word coming after the drag",
+       [&](SavedGeometry& g) {
+         g.Asked(loaded, loaded);
+         g.MovedByUser();
+         g.Answered(dragged);
+       },
+       dragged, dragged},
+      {"dragged back exactly onto the answered place still counts as the user's",
+       [&](SavedGeometry& g) {
+         g.Asked(loaded, pulled);
+         g.MovedByUser();
+       },
+       pulled, pulled},
+      {"a request after the drag starts from the drag's result",
+       [&](SavedGeometry& g) {
+         g.Asked(loaded, loaded);
+         g.MovedByUser();
+         g.Asked({350, 250, 974, 40}, {300, 250, 974, 40});
+       },
+       {300, 250, 974, 40}, {350, 250, 974, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SavedGeometry geometry;
+    c.events(geometry);
+    EXPECT_EQ(Show(geometry.Intended(c.actual)), Show(c.saved));
+  }
+}
+
+}  // namespace
+}  // namespace zentaline
