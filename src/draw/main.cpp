@@ -251,8 +251,9 @@ void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }
 
 // Geometry
 
-void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered) {
-  m_savedGeometry.Answered(answered);
+void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
+                                const SavedGeometry::Rect& screen) {
+  m_savedGeometry.Answered(answered, screen);
 }
 
 void TFM_Main::MovedByUser() { m_savedGeometry.MovedByUser(); }

@@ -135,8 +135,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   bool QueryEndSession();
   void EndSession();
 
-  // The window system placed the window by itself, in answer to the form's request.
-  void GeometryAnswered(const SavedGeometry::Rect& answered);
+  // The window system placed the window by itself, in answer to the form's request;
+  // `screen` is the whole desktop (see SavedGeometry::Answered).
+  void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
   // The user began to move or resize the window.
   void MovedByUser();
   // One geometry change made by the face: `edit` changes the geometry the window means.

@@ -70,7 +70,11 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
     const LRESULT result = Default(WM_WINDOWPOSCHANGED, wParam, lParam);
     // The window's destruction also hides it, once the form may be gone.
-    if (m_form != nullptr) m_form->GeometryAnswered(Geometry());
+    if (m_form != nullptr)
+      m_form->GeometryAnswered(Geometry(), {GetSystemMetrics(SM_XVIRTUALSCREEN),
+                                            GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                            GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                            GetSystemMetrics(SM_CYVIRTUALSCREEN)});
     return result;
   });
   On(WM_CLOSE, [this](WPARAM, LPARAM) -> LRESULT {
