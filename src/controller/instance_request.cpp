@@ -123,6 +123,27 @@ HandOverReport ReportHandOver(const Request& request, Delivery delivery, int ans
   return {1, "controller: the running controller refused the request"};
 }
 
+Request SteeringRequest(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Quit:
+      return {Request::Quit, -1};
+    case CommandLine::About:
+      return {Request::About, -1};
+    default:
+      return {Request::Settings, line.window};
+  }
+}
+
+HandOverReport ReportDelivery(const Request& request, const platform::InstanceDelivery& delivery,
+                              std::string_view settingsPath) {
+  using Outcome = platform::InstanceDelivery;
+  if (delivery.outcome == Outcome::Unavailable) return {1, "controller: " + delivery.problem};
+  Delivery result = Delivery::Answered;
+  if (delivery.outcome == Outcome::NoServer) result = Delivery::NoController;
+  if (delivery.outcome == Outcome::NoAnswer) result = Delivery::NoAnswer;
+  return ReportHandOver(request, result, delivery.answer, settingsPath);
+}
+
 std::string NormalizedDisplay(std::string_view display) {
   const std::size_t colon = display.rfind(':');
   if (colon == std::string_view::npos) return std::string(display);

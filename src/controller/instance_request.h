@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
+#include "instance_channel.h"
+
 namespace zentaline::controller {
 
 // The requests that another start of the program hands to the controller that already
@@ -77,6 +80,15 @@ struct HandOverReport {
   std::string message;
 };
 HandOverReport ReportHandOver(const Request& request, Delivery delivery, int answerCode,
+                              std::string_view settingsPath);
+
+// The request of a command line that steers the running controller (Quit, About,
+// Settings); such a command line never starts one.
+Request SteeringRequest(const CommandLine& line);
+
+// ReportHandOver for what the channel made of a request; a channel that could not be used
+// at all gives its problem and exit code 1.
+HandOverReport ReportDelivery(const Request& request, const platform::InstanceDelivery& delivery,
                               std::string_view settingsPath);
 
 // The X display name as far as it tells servers apart: the screen number is dropped

@@ -9,8 +9,24 @@ void SavedGeometry::Asked(const Rect& asked, const Rect& answered) {
   m_movedByUser = false;
 }
 
-void SavedGeometry::Answered(const Rect& answered) {
-  if (m_requested && !m_movedByUser) m_answered = answered;
+namespace {
+
+bool Within(const SavedGeometry::Rect& inner, const SavedGeometry::Rect& outer) {
+  // 64-bit sums: the settings' 32-bit values must not wrap.
+  const auto right = [](const SavedGeometry::Rect& r) {
+    return static_cast<std::int64_t>(r.x) + r.width;
+  };
+  const auto bottom = [](const SavedGeometry::Rect& r) {
+    return static_cast<std::int64_t>(r.y) + r.height;
+  };
+  return inner.x >= outer.x && inner.y >= outer.y && right(inner) <= right(outer) &&
+         bottom(inner) <= bottom(outer);
+}
+
+}  // namespace
+
+void SavedGeometry::Answered(const Rect& answered, const Rect& screen) {
+  if (m_requested && !m_movedByUser && !Within(m_asked, screen)) m_answered = answered;
 }
 
 void SavedGeometry::MovedByUser() { m_movedByUser = true; }

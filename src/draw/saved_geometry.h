@@ -22,9 +22,12 @@ class SavedGeometry {
   // the window system put it instead).
   void Asked(const Rect& asked, const Rect& answered);
   // The window system changed the window by itself in answer to the form's request, later
-  // than the request returned (a window manager placing it as it maps it). Ignored during
-  // and after a move by the user.
-  void Answered(const Rect& answered);
+  // than the request returned (a window manager placing it as it maps it). A window system
+  // moves a window by itself only to keep it on the `screen` (the whole desktop), so this
+  // is ignored when what the form asked for lies wholly on it: a change seen then is
+  // another program's move, which may have come before the form saw the map. Ignored too
+  // during and after a move by the user.
+  void Answered(const Rect& answered, const Rect& screen);
   // The user has begun to move or resize the window: from now on, until the form asks
   // again, the window's own geometry is the one that counts.
   void MovedByUser();

@@ -13,10 +13,9 @@ namespace {
 
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
-// Converts `bytes` with `cd`. Strictly: nothing at the first byte it cannot convert.
-// Otherwise such a byte (or a lead byte at the end) is replaced by U+FFFD and the
-// conversion goes on after it.
-std::optional<std::string> Convert(iconv_t cd, std::string_view bytes, bool strictly) {
+// Converts `bytes` with `cd`. A byte it cannot convert (or a lead byte at the end) is
+// replaced by U+FFFD and the conversion goes on after it.
+std::string Convert(iconv_t cd, std::string_view bytes) {
   std::string out;
   std::string chunk(4 * bytes.size() + 16, '\0');
   char* in = const_cast<char*>(bytes.data());  // iconv's interface is not const-correct
@@ -27,7 +26,6 @@ std::optional<std::string> Convert(iconv_t cd, std::string_view bytes, bool stri
     const std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(chunk.data(), chunk.size() - outLeft);
     if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      if (strictly) return std::nullopt;
       out += kReplacementUtf8;
       ++in;
       --inLeft;
@@ -53,30 +51,12 @@ std::string Cp932ToUtf8(std::string_view bytes) {
     }
     return out;
   }
-  std::string out = *Convert(cd, bytes, false);
-  ::iconv_close(cd);
-  return out;
-}
-
-std::optional<std::string> ConvertStrictly(const char* to, const char* from,
-                                           std::string_view bytes) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::optional<std::string> out = Convert(cd, bytes, true);
+  std::string out = Convert(cd, bytes);
   ::iconv_close(cd);
   return out;
 }
 
 }  // namespace
-
-bool IsValidCp932(std::string_view bytes) {
-  return ConvertStrictly("UTF-8", "CP932", bytes).has_value();
-}
-
-std::optional<std::string> EncodeCp932(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return ConvertStrictly("CP932", "UTF-8", std::string_view(utf8.constData(), utf8.size()));
-}
 
 bool IsValidUtf8(std::string_view bytes) {
   QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,11 +13,5 @@ namespace zentaline::platform {
 bool IsValidUtf8(std::string_view bytes);
 
 QString DecodeText(std::string_view bytes);
-
-// Whether the bytes are CP932 text throughout (every byte starts or ends a valid character).
-bool IsValidCp932(std::string_view bytes);
-
-// `text` as CP932 bytes; nothing when a character of it has no CP932 form.
-std::optional<std::string> EncodeCp932(const QString& text);
 
 }  // namespace zentaline::platform

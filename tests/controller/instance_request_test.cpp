@@ -140,6 +140,35 @@ TEST(instance_request, reports_each_outcome_with_its_exit_code) {
   }
 }
 
+TEST(instance_request, the_channels_outcome_is_reported_as_its_delivery) {
+  using Outcome = zentaline::platform::InstanceDelivery;
+  const std::string ini = "/home/u/.config/zentaline/zentaline.ini";
+  struct Case {
+    Outcome delivery;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{Outcome::Answered, 1, ""}, 0, ""},
+      {{Outcome::NoServer, 0, ""}, 1, "controller: no controller runs for " + ini + " on this desktop"},
+      {{Outcome::NoAnswer, 0, ""}, 1, "controller: the controller for " + ini + " does not answer"},
+      // A channel that cannot be used says why, in its own words.
+      {{Outcome::Unavailable, 0, "no runtime directory"}, 1, "controller: no runtime directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const HandOverReport report = ReportDelivery({Request::Quit}, c.delivery, ini);
+    EXPECT_EQ(report.exitCode, c.exitCode);
+    EXPECT_EQ(report.message, c.message);
+  }
+}
+
+TEST(instance_request, a_steering_command_line_names_its_request) {
+  EXPECT_EQ(SteeringRequest(ParseCommandLine({"--quit"})), (Request{Request::Quit}));
+  EXPECT_EQ(SteeringRequest(ParseCommandLine({"--about"})), (Request{Request::About}));
+  EXPECT_EQ(SteeringRequest(ParseCommandLine({"--settings=7"})), (Request{Request::Settings, 7}));
+}
+
 TEST(instance_request, one_key_per_display_and_settings_file) {
   struct Case {
     std::string display;

@@ -19,6 +19,9 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
   const Rect loaded{420, 200, 974, 320};
   const Rect pulled{306, 200, 974, 320};  // kept on a 1280-wide screen by the window manager
   const Rect dragged{350, 250, 974, 320};
+  const Rect screen{0, 0, 1280, 1024};
+  const Rect onScreen{100, 100, 400, 50};
+  const Rect movedAway{222, 333, 400, 50};
   struct Case {
     const char* why;
     std::function<void(SavedGeometry&)> events;
@@ -33,16 +36,22 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
       {"pulled by the window manager later, as it maps the window",
        [&](SavedGeometry& g) {
          g.Asked(loaded, loaded);
-         g.Answered(pulled);
+         g.Answered(pulled, screen);
        },
        pulled, loaded},
+      {"asked wholly on the screen: a change seen at the map is another program's move",
+       [&](SavedGeometry& g) {
+         g.Asked(onScreen, onScreen);
+         g.Answered(movedAway, screen);
+       },
+       movedAway, movedAway},
       {"moved by another program after the answer",
        [&](SavedGeometry& g) { g.Asked(loaded, pulled); }, dragged, dragged},
       {"dragged by the user, the window system's last word coming after the drag",
        [&](SavedGeometry& g) {
          g.Asked(loaded, loaded);
          g.MovedByUser();
-         g.Answered(dragged);
+         g.Answered(dragged, screen);
        },
        dragged, dragged},
       {"dragged back exactly onto the answered place still counts as the user's",

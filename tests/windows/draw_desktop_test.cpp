@@ -282,12 +282,15 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
   Broadcast({2});
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
+    // The place and the width from the file, and both states off: wait for all of them.
     std::map<std::string, std::string> after;
-    EXPECT_TRUE(WaitUntil([&] { return Rect((after = probe(i))["rect"]).left == 70; }));
+    EXPECT_TRUE(WaitUntil([&] {
+      after = probe(i);
+      const RECT is = Rect(after["rect"]);
+      return is.left == 70 && is.right == 370 && after["topmost"] == "0" &&
+             after["layered"] == "0";
+    })) << after["rect"] << " topmost " << after["topmost"] << " layered " << after["layered"];
     EXPECT_EQ(after["hwnd"], before[i]["hwnd"]);
-    EXPECT_EQ(after["topmost"], "0");
-    EXPECT_EQ(after["layered"], "0");
-    EXPECT_EQ(Rect(after["rect"]).right, 370);
   }
 
   std::map<std::string, std::string> last[2] = {probe(0), probe(1)};

@@ -20,14 +20,15 @@
 #include "instance_request.h"
 #include "japanese_ui.h"
 #include "main.h"
+#include "tray.h"
 #include "settings_path.h"
 #include "termination_signals.h"
 #include "x_display.h"
 
 namespace {
 
-using zentaline::controller::CommandLine;
-using zentaline::controller::Request;
+using namespace zentaline::controller;
+using zentaline::platform::SendInstanceRequest;
 
 // The settings file's path as the controller names it (absolute, not yet created).
 std::string SettingsFilePath() {
@@ -48,18 +49,8 @@ std::string InstanceKeyFor(const std::string& settingsPath) {
 // Hands `request` to the running controller and says what came of it.
 int HandOver(const std::string& key, const Request& request, const std::string& settingsPath,
              bool claimedElsewhere) {
-  const zentaline::platform::InstanceDelivery delivery = zentaline::platform::SendInstanceRequest(
-      key, zentaline::controller::EncodeRequest(request), claimedElsewhere);
-  using Outcome = zentaline::platform::InstanceDelivery;
-  if (delivery.outcome == Outcome::Unavailable) {
-    std::fprintf(stderr, "controller: %s\n", delivery.problem.c_str());
-    return 1;
-  }
-  zentaline::controller::Delivery result = zentaline::controller::Delivery::Answered;
-  if (delivery.outcome == Outcome::NoServer) result = zentaline::controller::Delivery::NoController;
-  if (delivery.outcome == Outcome::NoAnswer) result = zentaline::controller::Delivery::NoAnswer;
-  const zentaline::controller::HandOverReport report =
-      zentaline::controller::ReportHandOver(request, result, delivery.answer, settingsPath);
+  const HandOverReport report = ReportDelivery(
+      request, SendInstanceRequest(key, EncodeRequest(request), claimedElsewhere), settingsPath);
   if (!report.message.empty()) std::fprintf(stderr, "%s\n", report.message.c_str());
   return report.exitCode;
 }
@@ -102,13 +93,9 @@ int main(int argc, char** argv) {
     case CommandLine::Quit:
     case CommandLine::About:
     case CommandLine::Settings: {
-      // These steer a running controller and never start one.
-      const Request request{line.action == CommandLine::Quit    ? Request::Quit
-                            : line.action == CommandLine::About ? Request::About
-                                                                : Request::Settings,
-                            line.window};
       const std::string settingsPath = SettingsFilePath();
-      return HandOver(InstanceKeyFor(settingsPath), request, settingsPath, false);
+      return HandOver(InstanceKeyFor(settingsPath), zentaline::controller::SteeringRequest(line),
+                      settingsPath, false);
     }
     case CommandLine::Run:
       break;
@@ -153,9 +140,9 @@ int main(int argc, char** argv) {
   try {
     zentaline::controller::InstallJapaneseUi();
     application.setWindowIcon(zentaline::controller::ProgramIcon());
-    zentaline::controller::TFM_Main main(iniPath);
-    QObject::connect(&main, &zentaline::controller::TFM_Main::Closed, &application,
-                     &QCoreApplication::quit, Qt::QueuedConnection);
+    // The tray outlives the form, which still uses it while it is destroyed.
+    zentaline::controller::QtTray tray;
+    zentaline::controller::TFM_Main main(iniPath, tray);
     served = &main;
     if (claim.server) main.ServeInstance(std::move(claim.server));
     main.FormCreate();

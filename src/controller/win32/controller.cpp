@@ -14,19 +14,20 @@
 #include "instance_request.h"
 #include "main.h"
 #include "settings_path.h"
+#include "tray.h"
 #include "wide_text.h"
 
 namespace {
 
-using zentaline::controller::CommandLine;
-using zentaline::controller::Request;
+using namespace zentaline::controller;
+using zentaline::platform::SendInstanceRequest;
 
 // The message loop, with the keys of the modeless settings dialog (Tab, Enter, Esc)
 // handled by the dialog.
-int RunLoop(const zentaline::controller::TFM_Main& main) {
+int RunLoop(const zentaline::controller::Win32Tray& tray) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    const HWND dialog = main.DialogHandle();
+    const HWND dialog = tray.DialogHandle();
     if (dialog && IsDialogMessageW(dialog, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -66,18 +67,8 @@ void Print(FILE* stream, DWORD handle, const std::string& text, bool failure) {
 // Hands `request` to the running controller and says what came of it.
 int HandOver(const std::string& key, const Request& request, const std::string& settingsPath,
              bool claimedElsewhere) {
-  using Outcome = zentaline::platform::InstanceDelivery;
-  const Outcome delivery = zentaline::platform::SendInstanceRequest(
-      key, zentaline::controller::EncodeRequest(request), claimedElsewhere);
-  if (delivery.outcome == Outcome::Unavailable) {
-    Print(stderr, STD_ERROR_HANDLE, "controller: " + delivery.problem + "\n", true);
-    return 1;
-  }
-  zentaline::controller::Delivery result = zentaline::controller::Delivery::Answered;
-  if (delivery.outcome == Outcome::NoServer) result = zentaline::controller::Delivery::NoController;
-  if (delivery.outcome == Outcome::NoAnswer) result = zentaline::controller::Delivery::NoAnswer;
-  const zentaline::controller::HandOverReport report =
-      zentaline::controller::ReportHandOver(request, result, delivery.answer, settingsPath);
+  const HandOverReport report = ReportDelivery(
+      request, SendInstanceRequest(key, EncodeRequest(request), claimedElsewhere), settingsPath);
   if (!report.message.empty())
     Print(stderr, STD_ERROR_HANDLE, report.message + "\n", report.exitCode != 0);
   return report.exitCode;
@@ -106,12 +97,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     case CommandLine::Quit:
     case CommandLine::About:
     case CommandLine::Settings: {
-      // These steer a running controller and never start one.
-      const Request request{line.action == CommandLine::Quit    ? Request::Quit
-                            : line.action == CommandLine::About ? Request::About
-                                                                : Request::Settings,
-                            line.window};
-      return HandOver(key, request, iniPath, false);
+      return HandOver(key, zentaline::controller::SteeringRequest(line), iniPath, false);
     }
     case CommandLine::Run:
       break;
@@ -136,11 +122,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
     // Every caption window started from here uses the same settings file.
     SetEnvironmentVariableW(L"ZENTALINE_INI", zentaline::controller::FromUtf8(iniPath).c_str());
-    zentaline::controller::TFM_Main main(iniPath);
+    // The tray outlives the form, which still uses it while it is destroyed.
+    zentaline::controller::Win32Tray tray;
+    zentaline::controller::TFM_Main main(iniPath, tray);
     served = &main;
     if (claim.server) main.ServeInstance(std::move(claim.server));
     main.FormCreate();
-    RunLoop(main);
+    RunLoop(tray);
     served = nullptr;
   } catch (...) {
     served = nullptr;

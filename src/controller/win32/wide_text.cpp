@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "face_name.h"
+
 namespace zentaline::controller {
 namespace {
 
@@ -36,20 +38,7 @@ std::string ToUtf8(std::wstring_view text) {
 }
 
 std::string FaceNameBytes(std::wstring_view face, std::string_view fileBytes) {
-  std::wstring ignored;
-  if (!Decode(CP_UTF8, fileBytes, ignored) && Decode(CP_ACP, fileBytes, ignored)) {
-    const int size = static_cast<int>(face.size());
-    BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, face.data(), size, nullptr, 0,
-                                           nullptr, &lossy);
-    if (length > 0 && !lossy) {
-      std::string bytes(static_cast<std::size_t>(length), '\0');
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, face.data(), size, bytes.data(), length, nullptr,
-                          nullptr);
-      return bytes;
-    }
-  }
-  return ToUtf8(face);
+  return FaceNameBytes(ToUtf8(face), fileBytes);
 }
 
 }  // namespace zentaline::controller

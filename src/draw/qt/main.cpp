@@ -151,7 +151,11 @@ TFM_Main::TFM_Main(std::string windowNumber)
 
   // A window manager places the window as it maps it, perhaps elsewhere than asked (it
   // pulls one that lies off the screen onto it): that is its answer, not a move.
-  m_x11->SetMappedHandler([this] { m_savedGeometry.Answered(ToSaved(m_x11->ServerGeometry())); });
+  m_x11->SetMappedHandler([this] {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect desktop = primary != nullptr ? primary->virtualGeometry() : QRect();
+    m_savedGeometry.Answered(ToSaved(m_x11->ServerGeometry()), ToSaved(desktop));
+  });
 
   m_systemDragWatch.setInterval(15);
   connect(&m_systemDragWatch, &QTimer::timeout, this, [this] { WatchSystemDrag(); });

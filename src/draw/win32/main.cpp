@@ -84,7 +84,10 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::wstring& caption)
   // a window manager that keeps the window on the screen, or places it as it maps it.
   On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
     const LRESULT result = Default(WM_WINDOWPOSCHANGED, wParam, lParam);
-    m_savedGeometry.Answered(WindowGeometry());
+    m_savedGeometry.Answered(WindowGeometry(), {GetSystemMetrics(SM_XVIRTUALSCREEN),
+                                                GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                                GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                                GetSystemMetrics(SM_CYVIRTUALSCREEN)});
     return result;
   });
   On(WM_CLOSE, [this](WPARAM, LPARAM) { return OnClose(); });

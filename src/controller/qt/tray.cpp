@@ -1,0 +1,176 @@
+#include "tray.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <utility>
+
+#include "aboutbox.h"
+#include "app_icon.h"
+#include "child_process_posix.h"
+#include "dlgenv.h"
+
+namespace zentaline::controller {
+namespace {
+
+// Qt's XEmbed tray icon is a widget of this class. Qt reports only button presses on it;
+// the menu opens on the release of the right button, so we watch its events ourselves.
+bool IsXEmbedTrayIcon(const QObject* object) {
+  return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
+}
+
+bool HasXEmbedTrayIcon() {
+  for (const QWidget* widget : QApplication::topLevelWidgets())
+    if (IsXEmbedTrayIcon(widget)) return true;
+  return false;
+}
+
+ScreenPoint ToScreenPoint(const QPoint& at) { return {at.x(), at.y()}; }
+
+}  // namespace
+
+QtTray::QtTray() {
+  connect(&IniReadTimer, &QTimer::timeout, this, [this] { m_form->IniReadTimerTimer(); });
+  // A StatusNotifier host that does not read exported menus asks for the menu with a
+  // context activation instead.
+  connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Context && !HasXEmbedTrayIcon())
+              m_form->TrayIcon1MenuRequested(ToScreenPoint(QCursor::pos()));
+          });
+}
+
+QtTray::~QtTray() {
+  if (m_filtering) qApp->removeEventFilter(this);
+}
+
+void QtTray::Attach(TFM_Main& form) { m_form = &form; }
+
+void QtTray::OpenControlChannel() { ControlMsg = platform::ControlChannel::ForApplication(); }
+
+void QtTray::Broadcast(ControlCode code) {
+  if (ControlMsg) ControlMsg->Broadcast(code);
+}
+
+void QtTray::BuildMenu(const std::vector<MenuItem>& layout) {
+  // The menu keeps every separator of its layout, also the one that leads it when no
+  // window entry stands above it.
+  POP_Main.setSeparatorsCollapsible(false);
+  for (const MenuItem& item : layout) {
+    switch (item.kind) {
+      case MenuItem::Separator:
+        POP_Main.addSeparator();
+        break;
+      case MenuItem::Env: {
+        QAction* action = POP_Main.addAction(QString::fromStdString(item.caption));
+        action->setObjectName(QStringLiteral("POP_ENV%1").arg(item.tag));
+        action->setData(item.tag);
+        connect(action, &QAction::triggered, this,
+                [this, action] { m_form->OpenSettingsDialog(action->data().toInt()); });
+        EnvMenuItems.push_back(action);
+        break;
+      }
+      case MenuItem::About:
+        connect(POP_Main.addAction(QString::fromStdString(item.caption)), &QAction::triggered,
+                this, [this] { m_form->POP_Main_AboutClick(); });
+        break;
+      case MenuItem::Exit:
+        connect(POP_Main.addAction(QString::fromStdString(item.caption)), &QAction::triggered,
+                this, [this] { m_form->POP_Main_ExitClick(); });
+        break;
+    }
+  }
+}
+
+void QtTray::ShowTrayIcon() {
+  TrayIcon1.setIcon(ProgramIcon());
+  TrayIcon1.setToolTip(QStringLiteral("Zentaline"));
+  // On a StatusNotifier host Qt exports this menu over D-Bus (com.canonical.dbusmenu), and
+  // the host opens it where it opens menus. On an XEmbed tray Qt would open it on the
+  // press of the right button; the event filter keeps that press from Qt.
+  TrayIcon1.setContextMenu(&POP_Main);
+  qApp->installEventFilter(this);
+  m_filtering = true;
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    std::fputs("controller: no notification area found yet; the icon appears when one starts\n",
+               stderr);
+  TrayIcon1.show();
+}
+
+bool QtTray::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  if ((press || event->type() == QEvent::MouseButtonRelease) && IsXEmbedTrayIcon(watched)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton) return false;
+    if (press) return true;
+    m_form->TrayIcon1MenuRequested(ToScreenPoint(mouse->globalPosition().toPoint()));
+  }
+  return false;
+}
+
+void QtTray::PopupMenu(ScreenPoint at) {
+  POP_Main.popup(QPoint(at.x, at.y));
+  POP_Main.activateWindow();
+}
+
+void QtTray::RemoveTrayIcon() {
+  qApp->removeEventFilter(this);
+  m_filtering = false;
+  POP_Main.hide();
+  TrayIcon1.hide();
+}
+
+void QtTray::DestroyMenu() {
+  for (QAction* action : EnvMenuItems) delete action;
+  EnvMenuItems.clear();
+}
+
+void QtTray::ShowAboutBox() {
+  TAboutBox box;
+  box.exec();
+}
+
+void QtTray::RaiseAboutBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<TAboutBox*>(widget) == nullptr) continue;
+    widget->raise();
+    widget->activateWindow();
+  }
+}
+
+void QtTray::OpenSettingsDialog(int n, IniFile& iniFile, WatcherControl& watcher) {
+  controller::OpenSettingsDialog(FM_DlgEnv, n, iniFile, watcher);
+}
+
+void QtTray::DiscardSettingsDialog() { delete FM_DlgEnv.data(); }
+
+void QtTray::StartWatchTimer(int interval) { IniReadTimer.start(interval); }
+
+void QtTray::StopWatchTimer() { IniReadTimer.stop(); }
+
+void QtTray::WatchForEnd(const ProcessInformation& info, std::function<void()> ended) {
+  if (info.hProcess < 0) return;
+  // A pidfd becomes readable when its process ends; then it is reaped, so that no zombie
+  // remains while the controller runs.
+  auto notifier = std::make_unique<QSocketNotifier>(info.hProcess, QSocketNotifier::Read);
+  QSocketNotifier* raw = notifier.get();
+  const pid_t pid = static_cast<pid_t>(info.dwProcessId);
+  connect(raw, &QSocketNotifier::activated, this, [raw, pid, ended = std::move(ended)] {
+    if (!platform::ReapIfEnded(pid)) return;
+    raw->setEnabled(false);
+    ended();
+  });
+  m_childEnds.push_back(std::move(notifier));
+}
+
+void QtTray::StopWatchingEnds() { m_childEnds.clear(); }
+
+void QtTray::Later(std::function<void()> action) { QTimer::singleShot(0, this, std::move(action)); }
+
+void QtTray::EndLoop() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
+
+}  // namespace zentaline::controller

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "control_message_x11.h"
+#include "main.h"
+
+class QSocketNotifier;
+
+namespace zentaline::controller {
+
+class TFM_DlgEnv;
+
+// The controller's tray on Qt: the icon (StatusNotifierItem or XEmbed) with the menu
+// POP_Main, the about box, the settings dialog, the watcher's timer, the children's ends
+// (their pidfds) and the control message on the X root. It only translates Qt's events
+// into the form's handlers; the form decides what follows and in which order.
+class QtTray : public QObject, public TrayShell {
+  Q_OBJECT
+
+ public:
+  QtTray();
+  ~QtTray() override;
+
+ private:
+  // The control message on the X root.
+  void OpenControlChannel() override;
+  void Broadcast(ControlCode code) override;
+  std::optional<platform::ControlChannel> ControlMsg;
+
+  // The icon and its menu. Qt's XEmbed icon reports presses only: the application's
+  // events are filtered for the release of the right button.
+  QMenu POP_Main;
+  std::vector<QAction*> EnvMenuItems;
+  QSystemTrayIcon TrayIcon1;
+  bool m_filtering = false;
+  void BuildMenu(const std::vector<MenuItem>& layout) override;
+  void ShowTrayIcon() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void PopupMenu(ScreenPoint at) override;
+  void RemoveTrayIcon() override;
+  void DestroyMenu() override;
+
+  // The dialogs.
+  void ShowAboutBox() override;
+  void RaiseAboutBox() override;
+  void OpenSettingsDialog(int n, IniFile& iniFile, WatcherControl& watcher) override;
+  void DiscardSettingsDialog() override;
+  QPointer<TFM_DlgEnv> FM_DlgEnv;
+
+  // The watcher's timer.
+  void StartWatchTimer(int interval) override;
+  void StopWatchTimer() override;
+  QTimer IniReadTimer;
+
+  // The children's ends: a notifier on each pidfd.
+  void WatchForEnd(const ProcessInformation& info, std::function<void()> ended) override;
+  void StopWatchingEnds() override;
+  std::vector<std::unique_ptr<QSocketNotifier>> m_childEnds;
+
+  // The event loop, and the form that its events go to.
+  void Later(std::function<void()> action) override;
+  void EndLoop() override;
+  void Attach(TFM_Main& form) override;
+  TFM_Main* m_form = nullptr;
+};
+
+}  // namespace zentaline::controller
