@@ -45,6 +45,7 @@
 
 #include "raw_window.h"
 #include "text_render.h"
+#include "x_connection.h"
 
 namespace {
 
@@ -140,11 +141,9 @@ int main(int argc, char** argv) {
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                        window, 0, 0, 0, nullptr);
   // Borderless, as a caption window is (Motif hints: decorations 0).
-  if (auto* motif = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 15, "_MOTIF_WM_HINTS"), nullptr)) {
-    const std::uint32_t hints[] = {2, 0, 0, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motif->atom, motif->atom, 32, 5, hints);
-    std::free(motif);
-  }
+  const xcb_atom_t motif = zentaline::platform::InternAtom(c, "_MOTIF_WM_HINTS");
+  const std::uint32_t hints[] = {2, 0, 0, 0, 0};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5, hints);
   xcb_map_window(c, window);
 
   const xcb_gcontext_t gc = xcb_generate_id(c);

@@ -4,6 +4,8 @@
 // visual draw uses (32 bits when the screen has one), and the process's own CPU time.
 #include <xcb/xcb.h>
 
+#include "x_connection.h"
+
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -42,9 +44,7 @@ inline bool OpenRawWindow(const char* program, int x, int y, int width, int heig
     std::fprintf(stderr, "%s: no display\n", program);
     return false;
   }
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(out.c));
-  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
-  out.screen = it.data;
+  out.screen = zentaline::platform::ScreenOf(out.c, screenNumber);
   out.depth = 32;
   xcb_visualtype_t* visual = FindVisual(out.screen, out.depth);
   if (visual == nullptr) {

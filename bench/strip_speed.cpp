@@ -14,6 +14,8 @@
 // exits 0 then and 1 when the time ran out.
 #include <xcb/xcb.h>
 
+#include "x_connection.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -90,9 +92,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "strip_speed: no display or an empty strip\n");
     return 1;
   }
-  auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
-  const xcb_window_t root = it.data->root;
+  const xcb_window_t root = zentaline::platform::RootOf(c, screenNumber);
 
   using Clock = std::chrono::steady_clock;
   if (waitFilled) {

@@ -49,14 +49,3 @@ function(zentaline_wine_directory_tests)
     set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED wine)
   endif()
 endfunction()
-
-# The portable core and its Win32 services; the Win32 faces add their folders below.
-add_subdirectory(src/shared)
-add_subdirectory(src/platform)
-add_subdirectory(src/draw)
-add_subdirectory(src/controller)
-add_subdirectory(src/draw/win32)
-add_subdirectory(src/controller/win32)
-
-add_subdirectory(tests/windows)
-add_subdirectory(bench/win32)

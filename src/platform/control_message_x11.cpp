@@ -1,9 +1,11 @@
 #include "control_message_x11.h"
 
 #include "control_message.h"
+#include "x_connection.h"
+#include "x_display.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <cstdlib>
@@ -15,31 +17,11 @@ namespace zentaline::platform {
 
 namespace {
 
-xcb_window_t RootOf(xcb_connection_t* connection, int screenNumber) {
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && it.rem > 1; ++i) xcb_screen_next(&it);
-  if (!it.rem) throw std::runtime_error("the X display has no screen");
-  return it.data->root;
-}
-
 xcb_atom_t InternControlAtom(xcb_connection_t* connection) {
-  const auto length = static_cast<uint16_t>(std::strlen(kControlMessageName));
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, length, kControlMessageName), nullptr);
-  if (!reply) throw std::runtime_error("cannot register the control message with the X server");
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
+  const xcb_atom_t atom = InternAtom(connection, kControlMessageName);
+  if (atom == XCB_ATOM_NONE)
+    throw std::runtime_error("cannot register the control message with the X server");
   return atom;
-}
-
-// The screen Qt connected to: the one named by $DISPLAY, as for any X client.
-int DefaultScreenNumber() {
-  char* host = nullptr;
-  int display = 0;
-  int screen = 0;
-  if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
-  std::free(host);
-  return screen;
 }
 
 }  // namespace
@@ -50,10 +32,9 @@ ControlChannel::ControlChannel(xcb_connection_t* connection, int screenNumber)
       m_atom(InternControlAtom(connection)) {}
 
 ControlChannel ControlChannel::ForApplication() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection())
-    throw std::runtime_error("the control message needs an X11 display");
-  return ControlChannel(x11->connection(), DefaultScreenNumber());
+  xcb_connection_t* connection = ApplicationConnection();
+  if (connection == nullptr) throw std::runtime_error("the control message needs an X11 display");
+  return ControlChannel(connection, DefaultScreenNumber());
 }
 
 void ControlChannel::Broadcast(std::int32_t code) const {

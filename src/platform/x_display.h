@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <string>
 
 namespace zentaline::platform {
@@ -12,5 +14,8 @@ std::string XDisplayProblem();
 // True when the program is to run on Qt's xcb platform (QT_QPA_PLATFORM empty or "xcb",
 // with or without options), where XDisplayProblem applies.
 bool UsesXcbPlatform();
+
+// The X connection of the running QGuiApplication on the xcb platform; nullptr without one.
+xcb_connection_t* ApplicationConnection();
 
 }  // namespace zentaline::platform

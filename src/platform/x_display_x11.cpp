@@ -1,6 +1,6 @@
 #include "x_display.h"
 
-#include <xcb/xcb.h>
+#include <QGuiApplication>
 
 #include <cstdlib>
 #include <string_view>
@@ -23,6 +23,11 @@ bool UsesXcbPlatform() {
   if (platform == nullptr || platform[0] == '\0') return true;
   const std::string_view name(platform);
   return name == "xcb" || name.starts_with("xcb:");
+}
+
+xcb_connection_t* ApplicationConnection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
 }
 
 }  // namespace zentaline::platform

@@ -1,5 +1,7 @@
 #include "x_desktop.h"
 
+#include "x_connection.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +31,7 @@ XDesktop::XDesktop() {
     throw std::runtime_error(std::string("cannot connect to X display '") +
                              (display ? display : "") + "'");
   }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
-  m_screen = it.data;
+  m_screen = platform::ScreenOf(m_c, screenNumber);
   m_root = m_screen->root;
 }
 
@@ -43,9 +43,7 @@ XDesktop::Rect XDesktop::ScreenSize() const {
 
 xcb_atom_t XDesktop::Atom(std::string_view name) {
   if (auto found = m_atoms.find(name); found != m_atoms.end()) return found->second;
-  Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      m_c, xcb_intern_atom(m_c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr));
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  const xcb_atom_t atom = platform::InternAtom(m_c, std::string(name).c_str());
   m_atoms.emplace(std::string(name), atom);
   return atom;
 }
@@ -244,10 +242,9 @@ xcb_window_t XDesktop::Popup(std::uint32_t pid) {
 bool XDesktop::PopupShown(std::uint32_t pid) { return Popup(pid) != 0; }
 
 std::optional<xcb_window_t> XDesktop::SelectionOwner(std::string_view selection) {
-  Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-      m_c, xcb_get_selection_owner(m_c, Atom(selection)), nullptr));
-  if (!reply || reply->owner == XCB_WINDOW_NONE) return std::nullopt;
-  return reply->owner;
+  const xcb_window_t owner = platform::SelectionOwner(m_c, Atom(selection));
+  if (owner == XCB_WINDOW_NONE) return std::nullopt;
+  return owner;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 // is kept by the server after this tool ends.
 #include <xcb/xcb.h>
 
+#include "x_connection.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +18,8 @@
 
 namespace {
 
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
+using zentaline::platform::InternAtom;
+using zentaline::platform::ScreenOf;
 
 bool Pixel(xcb_connection_t* c, xcb_colormap_t colormap, uint16_t r, uint16_t g, uint16_t b,
            uint32_t* pixel) {
@@ -45,9 +41,7 @@ int main() {
     xcb_disconnect(c);
     return 1;
   }
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; i < screenNumber && it.rem > 1; ++i) xcb_screen_next(&it);
-  xcb_screen_t* screen = it.data;
+  xcb_screen_t* screen = ScreenOf(c, screenNumber);
 
   uint32_t line = 0;
   uint32_t background = 0;
@@ -72,7 +66,7 @@ int main() {
   xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &tile);
   xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
   for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, Intern(c, name),
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, InternAtom(c, name),
                         XCB_ATOM_PIXMAP, 32, 1, &tile);
   // The tile must outlive this connection: the root background and the compositor use it.
   xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);

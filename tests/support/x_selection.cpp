@@ -9,6 +9,8 @@
 // (_NET_WM_CM_S0) are really running.
 #include <xcb/xcb.h>
 
+#include "x_connection.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,23 +21,8 @@
 
 namespace {
 
-xcb_atom_t Intern(xcb_connection_t* c, const std::string& name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
-}
-
-xcb_window_t Owner(xcb_connection_t* c, xcb_atom_t selection) {
-  xcb_get_selection_owner_reply_t* reply =
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-  if (!reply) return XCB_WINDOW_NONE;
-  xcb_window_t owner = reply->owner;
-  std::free(reply);
-  return owner;
-}
+using zentaline::platform::InternAtom;
+using zentaline::platform::SelectionOwner;
 
 int Usage() {
   std::fprintf(stderr, "usage: x_selection [--wait SECONDS] NAME...\n");
@@ -67,7 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<xcb_atom_t> atoms;
-  for (const std::string& name : names) atoms.push_back(Intern(c, name));
+  for (const std::string& name : names) atoms.push_back(InternAtom(c, name.c_str()));
 
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration<double>(waitSeconds);
@@ -75,7 +62,7 @@ int main(int argc, char** argv) {
   for (;;) {
     bool all = true;
     for (size_t i = 0; i < atoms.size(); ++i) {
-      owners[i] = Owner(c, atoms[i]);
+      owners[i] = SelectionOwner(c, atoms[i]);
       all = all && owners[i] != XCB_WINDOW_NONE;
     }
     if (all || std::chrono::steady_clock::now() >= deadline || xcb_connection_has_error(c)) {

@@ -14,28 +14,24 @@
 
 #include <xcb/xcb.h>
 
-#include "shape_mask.h"
+#include "image_tiles_x11.h"
+#include "window_connection_x11.h"
+#include "window_shape_x11.h"
 
 namespace zentaline::platform {
-
-// The X protocol's range of window coordinates and sizes (16 bits).
-inline constexpr int kMinCoordinate = -32768;
-inline constexpr int kMaxCoordinate = 32767;
 
 // The X11 side of a caption window: window state (no taskbar entry, stay-on-top),
 // colour-key transparency, and presenting a rendered image from server-side pixmaps.
 //
-// It works on an existing native window (QWidget::winId()) and never re-creates it.
-// The image lives only on the server, cut into tiles of at most 32,767 pixels a side (the
-// protocol's limit for one pixmap); a tick copies from each tile the window shows.
+// It works on an existing native window (QWidget::winId()) and never re-creates it. It
+// chooses between the two transparency modes and presents; the pieces it holds do the rest,
+// one concern each: EWMH state (window_state_x11), drags handed to the window manager
+// (move_resize_x11), the geometry request and its read-back (window_geometry_x11), the
+// image on the server (image_tiles_x11) and the shape (window_shape_x11).
 // Colour-key transparency uses the window's alpha channel when a compositor runs and the
 // window has a 32-bit visual; otherwise an X Shape bounding region of the pixels that are
-// not the key colour. That region is worked out once per image, from the image itself,
-// and kept client-side as bands of runs. The server holds the part of it around the window
-// on a hidden window of ours; each frame empties the shape of the outermost window (ours or
-// the window manager's frame), moves the held region with the image by one offset request
-// and sets it on the window and the frame, in the same batch as the copy (a frame shows the
-// newest tick, at most once per display refresh).
+// not the key colour, worked out once per image. A shaped window shows the newest tick at
+// most once per display refresh, the shape and the copy in one batch.
 class CaptionWindowX11 : public QAbstractNativeEventFilter {
  public:
   explicit CaptionWindowX11(xcb_window_t window);
@@ -44,8 +40,8 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   CaptionWindowX11(const CaptionWindowX11&) = delete;
   CaptionWindowX11& operator=(const CaptionWindowX11&) = delete;
 
-  xcb_window_t Window() const { return m_window; }
-  std::uint8_t Depth() const { return m_depth; }
+  xcb_window_t Window() const { return m_x.window; }
+  std::uint8_t Depth() const { return m_x.depth; }
 
   // Marks the window as having no taskbar entry; call before the window is first shown.
   void SetSkipTaskbar();
@@ -99,54 +95,16 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
  private:
   enum class Mode { Opaque, Alpha, Shaped };
 
-  // A part of the image in its own server-side pixmap.
-  struct Tile {
-    xcb_pixmap_t pixmap;
-    int x, y, width, height;  // in image coordinates
-  };
-  // The part of the image at (x, y) that lies on the window; false when none does.
-  struct Copy {
-    int srcX, srcY, dstX, dstY, width, height;
-  };
-
-  xcb_atom_t Atom(const char* name) const;
-  bool Supported(xcb_atom_t atom) const;
-  void SendMoveResize(std::uint32_t direction, QPoint rootPointer);
-  void Configure(const QRect& target, bool withSize);
-  QRect AwaitGeometry(const QRect& target, const QRect& before) const;
   bool CompositorRunning() const;
   void CheckCompositor();
   void UpdateMode();
   void ApplyBackground();
-  void FreeTiles();
-  void UploadTile(const QImage& image, Tile& tile);
-  // The part of `part` (image coordinates) of the image at (x, y) that lies inside `area`
-  // of the window; false when none does.
-  bool ClipPart(int x, int y, const QRect& part, const QRect& area, Copy& copy) const;
-  // Copies what the image at (x, y) shows inside `area` of the window onto `target` (the
-  // window or its backing pixmap).
-  void CopyImage(xcb_drawable_t target, int x, int y, const QRect& area);
-
-  // Shaped mode: the bounding region for the image at (x, y), by an offset of the one the
-  // server holds when that still covers the window, else set anew around the window; then
-  // set on the window and its frame.
-  void UpdateShape(int x, int y);
+  // Copies what the image at (x, y) shows inside the whole window onto it.
+  void CopyImage(int x, int y);
   // Shaped mode: the shape and the copy for the newest position, in one batch.
   void ShapedFrame();
-  void SetShape(int x, int y);
-  // The window manager's frame around the window, if any, and where the window lies in it.
-  void FindFrame();
-  // The events this connection selects on the window (Qt chose them), and changing them.
-  void ReadEventMask();
-  void SetEventMask(std::uint32_t mask);
-  void SendShape(xcb_window_t target);
-  void PutImageRows(xcb_drawable_t target, int top, int width, int height, int stride,
-                    const std::uint8_t* data);
 
-  xcb_connection_t* m_connection = nullptr;
-  xcb_window_t m_window = 0;
-  xcb_window_t m_root = 0;
-  std::uint8_t m_depth = 24;
+  WindowConnectionX11 m_x;
   xcb_atom_t m_compositorSelection = 0;
 
   std::uint32_t m_keyRgb = 0xFFFFFF;  // 0x00RRGGBB
@@ -154,29 +112,10 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   bool m_compositor = false;
   Mode m_mode = Mode::Opaque;
 
-  std::vector<Tile> m_tiles;
-  xcb_gcontext_t m_gc = 0;
-  int m_imageWidth = 0;
-  int m_imageHeight = 0;
+  ImageTilesX11 m_tiles;
+  WindowShapeX11 m_shape;
   int m_windowWidth = 0;
   int m_windowHeight = 0;
-  ShapeMask m_mask;  // transparent: the pixels of the image that are not the key colour
-
-  // The region the server holds on m_shapeHolder (an unmapped child of the window): the
-  // mask with the image at m_shapeSetAt, cut to m_shapeSpan (window coordinates), then
-  // offset so that the image stands at m_shapeAt.
-  xcb_window_t m_shapeHolder = 0;
-  std::uint32_t m_eventMask = 0;
-  bool m_shapeValid = false;
-  QPoint m_shapeSetAt;
-  QPoint m_shapeAt;
-  QRect m_shapeSpan;
-  std::vector<xcb_rectangle_t> m_rects;
-  // A reparenting window manager copies the window's shape onto its frame, but only once
-  // it has seen the change; until then the frame's own (black) pixels show where the
-  // window's shape gave way. The same region goes to the frame in the same batch.
-  xcb_window_t m_frame = 0;
-  QPoint m_frameOffset;
 
   QPoint m_framePosition;  // the last copy: what the window shows
   bool m_framed = false;
