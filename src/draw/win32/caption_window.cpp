@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "caption_layout.h"
-
 // The portable hit codes carry the same names and values as <windows.h>'s macros; the
 // macros step aside while the header is read.
 #pragma push_macro("HTCAPTION")
@@ -50,8 +48,7 @@ CaptionWindow::CaptionWindow(const std::wstring& title)
     return 0;
   });
   // CS_OWNDC: the window keeps one DC, so a tick needs no GetDC/ReleaseDC.
-  Create(kClassName, CS_OWNDC, WS_EX_TOOLWINDOW, WS_POPUP, title.c_str(), kCaptionLayout.x,
-         kCaptionLayout.y, kCaptionLayout.width, kCaptionLayout.height);
+  Create(kClassName, CS_OWNDC, WS_EX_TOOLWINDOW, WS_POPUP, title.c_str(), 393, 658, 337, 130);
   m_dc = GetDC(Handle());
   RECT client{};
   GetClientRect(Handle(), &client);
