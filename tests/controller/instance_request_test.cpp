@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+// WORKAROUND: GCC 12 at -O2 reports the std::string members of the case tables below as
+// maybe used uninitialized (a false positive of its inlining of aggregate arrays).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 using namespace zentaline::controller;
 
 namespace {
