@@ -1,3 +1,9 @@
+// WORKAROUND: GCC 12 with the sanitizers reports members inside std::regex as maybe used
+// uninitialized (a false positive in the standard library's own code).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // The installed default configuration and the user documentation against the keys that
 // the programs read: every key is set in the default file under its comment, the comments
 // change nothing that is read, and the man page and the README describe every key.
@@ -12,6 +18,7 @@
 #include "ini_file.h"
 #include "settings.h"
 #include "test_support.h"
+
 
 namespace zentaline {
 namespace {
