@@ -169,6 +169,44 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
       << saved;
 }
 
+// A reload of the look while the user moves the window: the move ends where the pointer
+// left the window, with the bigger font's height, and that is what the close saves.
+TEST_F(DrawDesktop, code_0_during_a_system_move_follows_the_pointer_and_takes_the_new_height) {
+  const auto write = [&](int fontSize) {
+    WriteBytes(Ini(), "[WINDOW0]\r\nleft=300\r\ntop=300\r\nwidth=400\r\nfixedtext=Alpha\r\n"
+                      "fontsize=" + std::to_string(fontSize) + "\r\n");
+  };
+  write(12);
+  Process draw = StartDraw(L"0");
+  const RECT start = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  const long height12 = start.bottom - start.top;
+
+  MouseTo(start.left + 200, start.top + height12 / 2);
+  MouseDown();
+  MouseTo(start.left + 230, start.top + height12 / 2 + 20);
+  write(20);
+  Broadcast({0});
+  // Received inside the system's move loop (the report counts it).
+  EXPECT_TRUE(WaitUntil([&] { return ReadReport(Report(L"x"))["control"] == "1"; }));
+  MouseTo(start.left + 260, start.top + height12 / 2 + 40);
+  MouseUp();
+  RECT now{};
+  EXPECT_TRUE(WaitUntil([&] {
+    now = Rect(Probe(L"Zentaline Draw (0)")["rect"]);
+    return now.left == start.left + 60 && now.top == start.top + 40 &&
+           now.right - now.left == 400 && now.bottom - now.top > height12;
+  }, 5s)) << now.left << "," << now.top << " " << now.right - now.left << "x"
+          << now.bottom - now.top << " (" << height12 << " before)";
+
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("left=360\r\ntop=340\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("height=" + std::to_string(now.bottom - now.top) + "\r\n"),
+            std::string::npos)
+      << saved;
+}
+
 TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
   WriteBytes(Ini(), "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
   Process draw = StartDraw(L"0");

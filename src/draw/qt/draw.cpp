@@ -9,7 +9,7 @@
 #include <string>
 
 #include "application.h"
-#include "main.h"
+#include "caption_widget.h"
 #include "termination_signals.h"
 #include "x_display.h"
 
@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::unique_ptr<zentaline::TFM_Main> form;
+  std::unique_ptr<zentaline::CaptionWidget> form;
   try {
-    form = std::make_unique<zentaline::TFM_Main>(windowNumber);
-    zentaline::TFM_Main* window = form.get();
+    form = std::make_unique<zentaline::CaptionWidget>(windowNumber);
+    zentaline::CaptionWidget* window = form.get();
     zentaline::platform::RouteTerminationSignals([window](int) { window->close(); });
     if (!window->Finished()) window->show();
   } catch (...) {

@@ -158,11 +158,4 @@ RenderResult RenderText(const FontSpec& font, std::uint32_t backColor,
   return result;
 }
 
-void ApplyRenderGeometry(const RenderResult& result, CaptionWindowPort& port) {
-  if (result.outerHeight) port.SetOuterHeight(*result.outerHeight);
-  if (result.minOuterWidth && port.OuterWidth() < *result.minOuterWidth) {
-    port.SetOuterWidth(*result.minOuterWidth);
-  }
-}
-
 }  // namespace zentaline

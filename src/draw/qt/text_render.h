@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "window_settings.h"
+#include "render_metrics.h"
 
 // Renders the caption text into an off-screen image that the scroll engine then moves
 // across the window: one line in a row, twice as wide as the text (horizontal
@@ -23,17 +23,10 @@ struct RenderOptions {
   bool backColorTransparent = false;
 };
 
-struct RenderResult {
+struct RenderResult : RenderMetrics {
   // Format_ARGB32_Premultiplied; alpha 255 everywhere unless backColorTransparent.
   // Never null: at least 1 x 1 (filled with the back colour) when the text has no size.
   QImage image;
-  std::int32_t textWidth = 0;
-  std::int32_t textHeight = 0;
-  std::int32_t fontSize = 0;  // the point size rendered with (for ScrollEngine::AcceptRender)
-  // One-line layout: the window's outer height becomes this.
-  std::optional<std::int32_t> outerHeight;
-  // Column layout: the window is widened to at least this outer width.
-  std::optional<std::int32_t> minOuterWidth;
 };
 
 // The largest font height, and the largest image area rendered (256 MiB of pixels). A line
@@ -54,9 +47,5 @@ QFont MakeQFont(const FontSpec& font, double dpi, bool noAntialias = false);
 RenderResult RenderText(const FontSpec& font, std::uint32_t backColor,
                         const std::vector<std::string>& lines, std::int32_t lineIndex,
                         std::int32_t scrollDir, double dpi, const RenderOptions& options = {});
-
-// What a rendering does to the window: the one-line layout sets its outer height to the
-// text height; the column layout widens a window narrower than the text.
-void ApplyRenderGeometry(const RenderResult& result, CaptionWindowPort& port);
 
 }  // namespace zentaline

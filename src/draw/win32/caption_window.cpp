@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "caption_layout.h"
+
 // The portable hit codes carry the same names and values as <windows.h>'s macros; the
 // macros step aside while the header is read.
 #pragma push_macro("HTCAPTION")
@@ -48,7 +50,8 @@ CaptionWindow::CaptionWindow(const std::wstring& title)
     return 0;
   });
   // CS_OWNDC: the window keeps one DC, so a tick needs no GetDC/ReleaseDC.
-  Create(kClassName, CS_OWNDC, WS_EX_TOOLWINDOW, WS_POPUP, title.c_str(), 393, 658, 337, 130);
+  Create(kClassName, CS_OWNDC, WS_EX_TOOLWINDOW, WS_POPUP, title.c_str(), kCaptionLayout.x,
+         kCaptionLayout.y, kCaptionLayout.width, kCaptionLayout.height);
   m_dc = GetDC(Handle());
   RECT client{};
   GetClientRect(Handle(), &client);

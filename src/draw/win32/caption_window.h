@@ -19,7 +19,7 @@ namespace zentaline {
 
 class CaptionWindow : public platform::Window {
  public:
-  // The window's layout: 337 x 130 at 393, 658, not yet shown.
+  // At kCaptionLayout, not yet shown.
   explicit CaptionWindow(const std::wstring& title);
 
   void Show();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "application_win32.h"
-#include "main.h"
+#include "caption_surface_win32.h"
 #include "wide_text_win32.h"
 
 namespace {
@@ -38,11 +38,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 1;
   }
 
-  std::unique_ptr<zentaline::TFM_Main> form;
+  std::unique_ptr<zentaline::CaptionSurfaceWin32> form;
   try {
     // The settings file holds the number in the ANSI code page, as the controller writes it.
-    form = std::make_unique<zentaline::TFM_Main>(zentaline::platform::AnsiFromWide(windowNumber),
-                                                 windowNumber);
+    form = std::make_unique<zentaline::CaptionSurfaceWin32>(
+        zentaline::platform::AnsiFromWide(windowNumber), windowNumber);
     form->ShowFirst();
   } catch (...) {
     zentaline::platform::ShowCurrentException();

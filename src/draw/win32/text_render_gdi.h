@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "caption_font.h"
+#include "render_metrics.h"
 #include "win32_handles.h"
 
 // Renders the caption text with GDI into an off-screen image that the scroll step then
@@ -50,16 +51,9 @@ class GdiImage {
   int m_height = 0;
 };
 
-struct GdiRenderResult {
+struct GdiRenderResult : RenderMetrics {
   // At least 1 x 1 (filled with the back colour) when the text has no size.
   GdiImage image;
-  std::int32_t textWidth = 0;
-  std::int32_t textHeight = 0;
-  std::int32_t fontSize = 0;  // the point size rendered with (for ScrollEngine::AcceptRender)
-  // One-line layout: the window's outer height becomes this.
-  std::optional<std::int32_t> outerHeight;
-  // Column layout: the window is widened to at least this outer width.
-  std::optional<std::int32_t> minOuterWidth;
 };
 
 // The GDI font for `font` at `dpi`: character height round(size * dpi / 72) pixels (at

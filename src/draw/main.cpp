@@ -1,0 +1,357 @@
+#include "main.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "control_message.h"
+#include "drawctl_thread.h"
+#include "settings.h"
+
+namespace zentaline {
+namespace {
+
+namespace key = settings::window;
+
+}  // namespace
+
+void ApplyRenderGeometry(const RenderMetrics& result, CaptionWindowPort& port) {
+  if (result.outerHeight) port.SetOuterHeight(*result.outerHeight);
+  if (result.minOuterWidth && port.OuterWidth() < *result.minOuterWidth)
+    port.SetOuterWidth(*result.minOuterWidth);
+}
+
+class TFM_Main::GeometryChange {
+ public:
+  explicit GeometryChange(TFM_Main& form) : m_form(form) {
+    if (m_form.m_geometryChanges++ == 0) {
+      m_form.m_geometryBase = m_form.IntendedGeometry();
+      m_form.m_pendingGeometry = m_form.m_geometryBase;
+    }
+  }
+  ~GeometryChange() {
+    if (--m_form.m_geometryChanges == 0)
+      m_form.ApplyGeometry(m_form.m_geometryBase, m_form.m_pendingGeometry);
+  }
+  GeometryChange(const GeometryChange&) = delete;
+  GeometryChange& operator=(const GeometryChange&) = delete;
+
+ private:
+  TFM_Main& m_form;
+};
+
+TFM_Main::TFM_Main(std::string windowNumber, const std::string& iniPath, CaptionSurface& surface)
+    : m_surface(surface),
+      m_windowNumber(std::move(windowNumber)),
+      m_iniFile(iniPath),
+      m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
+      m_textChangeTimer(m_surface.MakeTimer([this] { TextChangeTimerTimer(); })),
+      m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)),
+      m_text(m_iniFile, m_settings.SectionName()) {
+  m_settings.SetInitialWindowColor(kCaptionLayoutColor);
+}
+
+TFM_Main::~TFM_Main() {
+  // A thread still running here would post to a window that is gone; it is told to stop
+  // (the program ends right after).
+  if (m_drawThread != nullptr) m_drawThread->Discard();
+}
+
+void TFM_Main::FormCreate() {
+  try {
+    m_settings.LoadStayOnTop();
+    LoadMessageText();
+    m_scroll.ReloadPending = false;
+  } catch (...) {
+    m_surface.ShowCurrentException();
+  }
+}
+
+void TFM_Main::FirstShow() {
+  try {
+    FormShow();
+  } catch (...) {
+    m_surface.ShowCurrentException();
+  }
+}
+
+void TFM_Main::FormShow() {
+  // The start's load ends here, also when a setting below throws.
+  const std::unique_ptr<IniFile::Load> startLoad = std::move(m_startLoad);
+  m_settings.LoadColorSettings();
+  m_settings.LoadFontSettings();
+  {
+    GeometryChange change(*this);
+    m_settings.LoadScrollSettings();
+    RenderText();
+  }
+  const SavedGeometry::Rect geometry = CurrentGeometry();
+  m_scroll.PlaceInitially(geometry.width, geometry.height);
+  StartDrawThread();
+}
+
+void TFM_Main::StartDrawThread() {
+  auto* thread = new TDrawCtl_Thread(
+      m_surface.UiLoop(),
+      [this] {
+        if (!m_surface.PostTick()) return false;
+        m_ticksPosted.fetch_add(1, std::memory_order_relaxed);
+        return true;
+      },
+      [this] { DrawThreadEnded(); });
+  thread->SetPriority(m_settings.ThreadPri());
+  thread->SetDrawInterval(m_settings.DrawInterval());
+  m_drawThread = thread;
+  thread->Start();
+}
+
+void TFM_Main::DrawThreadEnded() {
+  // The thread frees itself right after this returns.
+  m_drawThread = nullptr;
+  m_closeAllowed = true;
+  m_surface.RequestClose();
+}
+
+int TFM_Main::OutstandingTicks() const {
+  return m_drawThread != nullptr ? m_drawThread->OutstandingTicks() : 0;
+}
+
+void TFM_Main::DrawTick() {
+  if (m_drawThread == nullptr || m_drawThread->OutstandingTicks() == 0) return;
+  // Counted before the step, so that a step that throws does not stop the ticks.
+  m_drawThread->TickHandled();
+  // Ticks still queued after the close do nothing.
+  if (!m_finished) WMDrawTick();
+}
+
+void TFM_Main::WMDrawTick() {
+  ++m_ticksHandled;
+  const SavedGeometry::Rect client = m_surface.ClientArea();
+  m_scroll.Step(client.width, client.height, *this);
+}
+
+void TFM_Main::ControlMessage(std::int32_t code) {
+  ++m_controlMessages;
+  // Once the window has closed, none acts any more.
+  if (!m_finished) AppMessage(code);
+}
+
+void TFM_Main::AppMessage(std::int32_t code) {
+  switch (code) {
+    case CTRL_CLOSE:
+      m_surface.RequestClose();
+      break;
+    case CTRL_RELOAD_LOOK: {
+      const IniFile::Load load(m_iniFile);
+      ApplyLookAndRender();
+      break;
+    }
+    case CTRL_RELOAD_ALL: {
+      const IniFile::Load load(m_iniFile);
+      // A hand edit of the text's source shows at the next end of the list, as a reload
+      // asked for by the change timer does.
+      if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
+      GeometryChange change(*this);
+      m_settings.LoadScrollSettings();
+      ApplyLookAndRender();
+      // Without a pacing thread (its start was abandoned) there is nothing to set.
+      if (m_drawThread != nullptr) {
+        m_drawThread->SetPriority(m_settings.ThreadPri());
+        m_drawThread->SetDrawInterval(m_settings.DrawInterval());
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  ShowLoadErrors();
+}
+
+void TFM_Main::ShowLoadErrors() {
+  for (const std::string& message : m_settings.TakeLoadErrors()) {
+    // A box's own loop may have let the window close.
+    if (m_finished) return;
+    m_surface.ShowError(message);
+  }
+}
+
+void TFM_Main::ApplyLookAndRender() {
+  GeometryChange change(*this);
+  m_settings.ApplyLook();
+  RenderText();
+}
+
+void TFM_Main::TextChangeTimerTimer() { m_scroll.ReloadPending = true; }
+
+bool TFM_Main::CloseRequested() {
+  if (m_finished) return true;
+  if (!FormCloseQuery()) return false;
+  FormClose();
+  return true;
+}
+
+bool TFM_Main::FormCloseQuery() {
+  if (m_drawThread != nullptr) {
+    m_drawThread->Terminate();
+  } else {
+    // No pacing thread runs (its start was abandoned, or the window was never shown):
+    // nothing to wait for.
+    m_closeAllowed = true;
+  }
+  return m_closeAllowed;
+}
+
+// Log-off asks first: the answer is the close query's, so the first one is a refusal that
+// starts the pacing thread's stop, and the window then closes by itself.
+bool TFM_Main::QueryEndSession() {
+  if (m_finished) return true;
+  return FormCloseQuery();
+}
+
+// The session ends for certain once this returns: the geometry is saved now, whether or
+// not the handshake has finished.
+void TFM_Main::EndSession() {
+  if (m_finished) return;
+  if (m_drawThread != nullptr) m_drawThread->Terminate();
+  FormClose();
+}
+
+void TFM_Main::FormClose() {
+  m_finished = true;
+  m_textChangeTimer.SetInterval(0);
+  // Only a geometry that came from the file is written back; otherwise the saved one stays.
+  if (m_settings.GeometryLoaded()) {
+    try {
+      const SavedGeometry::Rect geometry = IntendedGeometry();
+      const std::string& section = m_settings.SectionName();
+      m_iniFile.WriteInteger(section, key::left.name, geometry.x);
+      m_iniFile.WriteInteger(section, key::top.name, geometry.y);
+      m_iniFile.WriteInteger(section, key::width.name, geometry.width);
+      m_iniFile.WriteInteger(section, key::height.name, geometry.height);
+    } catch (...) {
+      // Shown, and the window closes all the same.
+      m_surface.ShowCurrentException();
+    }
+  }
+  WriteTickReport();
+  m_text.Clear();
+  m_surface.DropImage();
+  m_surface.EndProgram();
+}
+
+std::string TFM_Main::TickReport() const {
+  const SavedGeometry::Rect window = m_surface.ClientArea();
+  return "posted " + std::to_string(m_ticksPosted.load()) + "\nhandled " +
+         std::to_string(m_ticksHandled) + "\ncontrol " + std::to_string(m_controlMessages) +
+         "\nimage " + std::to_string(m_imageWidth) + " " + std::to_string(m_imageHeight) +
+         "\nwindow " + std::to_string(window.width) + " " + std::to_string(window.height) + "\n";
+}
+
+void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }
+
+// Geometry
+
+void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
+                                const SavedGeometry::Rect& screen) {
+  m_savedGeometry.Answered(answered, screen);
+}
+
+void TFM_Main::MovedByUser() { m_savedGeometry.MovedByUser(); }
+
+void TFM_Main::ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit) {
+  GeometryChange change(*this);
+  edit(m_pendingGeometry);
+}
+
+SavedGeometry::Rect TFM_Main::IntendedGeometry() const {
+  return m_savedGeometry.Intended(m_surface.Geometry());
+}
+
+SavedGeometry::Rect TFM_Main::CurrentGeometry() const {
+  return m_geometryChanges > 0 ? m_pendingGeometry : IntendedGeometry();
+}
+
+void TFM_Main::ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometry::Rect& target) {
+  // The first request is made even when it changes nothing, so that where the window
+  // system then puts the window counts as its answer.
+  if (m_geometryAsked && target == base) return;
+  GeometryRequest request{.rect = target,
+                          .moves = target.x != base.x || target.y != base.y,
+                          .widthChanges = target.width != base.width,
+                          .heightChanges = target.height != base.height};
+  // A change of size alone leaves the window where the system has it, so that a window it
+  // keeps elsewhere than asked is not asked back at every new line.
+  if (!request.moves) {
+    const SavedGeometry::Rect actual = m_surface.Geometry();
+    request.rect.x = actual.x;
+    request.rect.y = actual.y;
+  }
+  const std::optional<SavedGeometry::Rect> answered = m_surface.RequestGeometry(request);
+  if (!answered) return;
+  m_geometryAsked = true;
+  m_savedGeometry.Asked(target, *answered);
+}
+
+void TFM_Main::ResizeOuter(std::int32_t width, std::int32_t height) {
+  const GeometryLimits limits = m_surface.Limits();
+  GeometryChange change(*this);
+  // Settings beyond what the system takes are brought inside it.
+  m_pendingGeometry.width = std::clamp(width, limits.minSize, limits.maxSize);
+  m_pendingGeometry.height = std::clamp(height, limits.minSize, limits.maxSize);
+}
+
+// CaptionWindowPort
+
+void TFM_Main::SetStayOnTop(bool on) { m_surface.SetStayOnTop(on); }
+
+void TFM_Main::SetWindowColor(std::uint32_t color) { m_surface.SetWindowColor(color); }
+
+void TFM_Main::SetTransparent(bool on) { m_surface.SetTransparent(on, m_settings.WindowColor()); }
+
+void TFM_Main::MoveTo(std::int32_t x, std::int32_t y) {
+  const GeometryLimits limits = m_surface.Limits();
+  GeometryChange change(*this);
+  m_pendingGeometry.x = std::clamp(x, limits.minCoordinate, limits.maxCoordinate);
+  m_pendingGeometry.y = std::clamp(y, limits.minCoordinate, limits.maxCoordinate);
+}
+
+void TFM_Main::SetOuterWidth(std::int32_t width) { ResizeOuter(width, CurrentGeometry().height); }
+
+void TFM_Main::SetOuterHeight(std::int32_t height) { ResizeOuter(CurrentGeometry().width, height); }
+
+std::int32_t TFM_Main::OuterWidth() const { return CurrentGeometry().width; }
+
+std::int32_t TFM_Main::OuterHeight() const { return CurrentGeometry().height; }
+
+std::int32_t TFM_Main::VirtualDesktopWidth() const { return m_surface.VirtualDesktopWidth(); }
+
+std::int32_t TFM_Main::FontPixelHeight(const FontSpec& font) const {
+  return zentaline::FontPixelHeight(font.size, m_surface.Dpi());
+}
+
+void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetInterval(ms); }
+
+// ScrollHost
+
+void TFM_Main::Paint(std::int32_t x, std::int32_t y) { m_surface.Present(x, y); }
+
+void TFM_Main::LoadMessageText() { m_text.Load(); }
+
+void TFM_Main::RenderText() {
+  const RenderedImage result = m_surface.Render(
+      RenderRequest{.font = m_settings.DrawFont(),
+                    .backColor = m_settings.WindowColor(),
+                    .lines = m_text.Lines(),
+                    .lineIndex = m_scroll.LineIndex,
+                    .scrollDir = m_scroll.ScrollDir,
+                    .transparent = m_settings.Transparent()});
+  m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
+  m_imageWidth = result.imageWidth;
+  m_imageHeight = result.imageHeight;
+  GeometryChange change(*this);
+  ApplyRenderGeometry(result, *this);
+}
+
+std::size_t TFM_Main::LineCount() const { return m_text.Lines().size(); }
+
+}  // namespace zentaline

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "caption_font.h"
+#include "caption_layout.h"
+#include "change_timer.h"
+#include "ini_file.h"
+#include "message_text.h"
+#include "render_metrics.h"
+#include "saved_geometry.h"
+#include "scroll_engine.h"
+#include "ui_services.h"
+#include "window_settings.h"
+
+// The caption window's form: the logic classes (settings loaders, scroll engine, change
+// timer, text source) and the pacing thread, and every rule about the order in which they
+// act. It reaches the window only through CaptionSurface, which each face implements for
+// its window system; the face turns its events into calls on the form.
+namespace zentaline {
+
+class TDrawCtl_Thread;
+
+// One change of the window's geometry, as the form asks the face for it.
+struct GeometryRequest {
+  SavedGeometry::Rect rect;
+  // Which parts the change sets; the position is where the window stands unless it moves.
+  bool moves = false;
+  bool widthChanges = false;
+  bool heightChanges = false;
+};
+
+// The bounds the window system puts on a window's position and size.
+struct GeometryLimits {
+  std::int32_t minCoordinate;
+  std::int32_t maxCoordinate;
+  std::int32_t minSize;
+  std::int32_t maxSize;
+};
+
+// What the form asks the renderer for.
+struct RenderRequest {
+  const FontSpec& font;
+  std::uint32_t backColor;
+  const std::vector<std::string>& lines;
+  std::int32_t lineIndex;
+  std::int32_t scrollDir;
+  // Colour-key transparency is on: glyph edges must not blend into the background.
+  bool transparent;
+};
+
+// What a rendering tells the form; the face keeps the image for the next presents.
+struct RenderedImage : RenderMetrics {
+  std::int32_t imageWidth = 0;
+  std::int32_t imageHeight = 0;
+};
+
+// The caption window as a face has it.
+class CaptionSurface {
+ public:
+  virtual void SetStayOnTop(bool on) = 0;
+  // The window colour; while transparency is on, also its key.
+  virtual void SetWindowColor(std::uint32_t color) = 0;
+  // Colour-key transparency, `key` being the window colour.
+  virtual void SetTransparent(bool on, std::uint32_t key) = 0;
+
+  // The outer geometry as its owner has it now.
+  virtual SavedGeometry::Rect Geometry() const = 0;
+  // The size a tick scrolls in (a borderless window's client area is all of it).
+  virtual SavedGeometry::Rect ClientArea() const = 0;
+  // Asks for one change; returns where the window stands afterwards, or nothing when the
+  // face holds the change back and applies it later by itself (during a system drag).
+  virtual std::optional<SavedGeometry::Rect> RequestGeometry(const GeometryRequest& request) = 0;
+  virtual GeometryLimits Limits() const = 0;
+  virtual std::int32_t VirtualDesktopWidth() const = 0;
+  virtual double Dpi() const = 0;
+
+  // Renders and keeps the image; presents it with its top-left corner at (x, y); drops it.
+  virtual RenderedImage Render(const RenderRequest& request) = 0;
+  virtual void Present(std::int32_t x, std::int32_t y) = 0;
+  virtual void DropImage() = 0;
+
+  // Queues one tick for the UI thread; callable from any thread. False when the system
+  // refused the post.
+  virtual bool PostTick() = 0;
+  // The UI thread's loop for the pacing thread, and a repeating timer of it.
+  virtual std::shared_ptr<UiThread> UiLoop() = 0;
+  virtual std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) = 0;
+  // Runs the window's close path now (re-entering the form's CloseRequested).
+  virtual void RequestClose() = 0;
+  // Ends the program once the form has closed.
+  virtual void EndProgram() = 0;
+  virtual void ShowError(const std::string& message) = 0;
+  // Shows the exception being handled.
+  virtual void ShowCurrentException() = 0;
+  // Replaces the tick report's file with `report` where the face keeps one.
+  virtual void SaveTickReport(const std::string& report) = 0;
+
+ protected:
+  ~CaptionSurface() = default;
+};
+
+class TFM_Main final : private CaptionWindowPort, private ScrollHost {
+ public:
+  // `windowNumber`: the first argument, not empty; `iniPath` the settings file, read once
+  // from here to the end of the first show. Nothing acts on `surface` before FormCreate.
+  TFM_Main(std::string windowNumber, const std::string& iniPath, CaptionSurface& surface);
+  ~TFM_Main();
+  TFM_Main(const TFM_Main&) = delete;
+  TFM_Main& operator=(const TFM_Main&) = delete;
+
+  void FormCreate();
+  // FormShow, its exception shown; the face shows the window afterwards, then calls
+  // ShowLoadErrors.
+  void FirstShow();
+  // Shows the error boxes of the malformed values the loads met, once a load is over.
+  void ShowLoadErrors();
+
+  // A control code received, in whatever loop delivered it.
+  void ControlMessage(std::int32_t code);
+  // One tick event reached the window.
+  void DrawTick();
+  // Ticks posted and not yet handled.
+  int OutstandingTicks() const;
+
+  // The window's close path: true once the window has closed (FormClose has run).
+  bool CloseRequested();
+  // Log-off: the query's answer, then its end, which closes without waiting.
+  bool QueryEndSession();
+  void EndSession();
+
+  // The window system placed the window by itself, in answer to the form's request;
+  // `screen` is the whole desktop (see SavedGeometry::Answered).
+  void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
+  // The user began to move or resize the window.
+  void MovedByUser();
+  // One geometry change made by the face: `edit` changes the geometry the window means.
+  void ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit);
+
+  // The tick report: ticks posted and handled, control messages, image and window sizes.
+  std::string TickReport() const;
+  void WriteTickReport();
+
+  // True once FormClose has run: the program ends.
+  bool Finished() const { return m_finished; }
+
+ private:
+  class GeometryChange;
+
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void AppMessage(std::int32_t code);
+  void WMDrawTick();
+  void TextChangeTimerTimer();
+  void ApplyLookAndRender();
+  void StartDrawThread();
+  void DrawThreadEnded();
+
+  SavedGeometry::Rect IntendedGeometry() const;
+  // The geometry inside a change, else the intended one.
+  SavedGeometry::Rect CurrentGeometry() const;
+  void ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometry::Rect& target);
+  void ResizeOuter(std::int32_t width, std::int32_t height);
+
+  // CaptionWindowPort
+  void SetStayOnTop(bool on) override;
+  void SetWindowColor(std::uint32_t color) override;
+  void SetTransparent(bool on) override;
+  void MoveTo(std::int32_t x, std::int32_t y) override;
+  void SetOuterWidth(std::int32_t width) override;
+  void SetOuterHeight(std::int32_t height) override;
+  std::int32_t OuterWidth() const override;
+  std::int32_t OuterHeight() const override;
+  std::int32_t VirtualDesktopWidth() const override;
+  std::int32_t FontPixelHeight(const FontSpec& font) const override;
+  void SetChangeTimerInterval(std::int64_t ms) override;
+
+  // ScrollHost
+  void Paint(std::int32_t x, std::int32_t y) override;
+  void LoadMessageText() override;
+  void RenderText() override;
+  std::size_t LineCount() const override;
+
+  CaptionSurface& m_surface;
+  std::string m_windowNumber;
+  IniFile m_iniFile;
+  ScrollEngine m_scroll;
+  WindowSettings m_settings;
+  ChangeTimer m_textChangeTimer;
+  // From the start until the window is first shown: the start's settings come from one
+  // read of the file.
+  std::unique_ptr<IniFile::Load> m_startLoad;
+  MessageText m_text;
+  TDrawCtl_Thread* m_drawThread = nullptr;
+  bool m_closeAllowed = false;
+  bool m_finished = false;
+
+  // Changes made in one go (a load, a render) collect here and reach the window as one
+  // request, when the outermost of them ends. They start from the intended geometry: what
+  // the form asked for, as long as nobody but the window system answering has moved the
+  // window since (m_savedGeometry).
+  SavedGeometry m_savedGeometry;
+  bool m_geometryAsked = false;
+  int m_geometryChanges = 0;
+  SavedGeometry::Rect m_geometryBase;
+  SavedGeometry::Rect m_pendingGeometry;
+
+  std::atomic<long long> m_ticksPosted{0};  // counted by the pacing thread
+  long long m_ticksHandled = 0;
+  long long m_controlMessages = 0;
+  std::int32_t m_imageWidth = 0;
+  std::int32_t m_imageHeight = 0;
+};
+
+}  // namespace zentaline

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "caption_window.h"
+#include "control_message_win32.h"
+#include "main.h"
+#include "win32_ui_services.h"
+
+namespace zentaline {
+
+// The caption window's Win32 face. It owns the form and turns window messages into calls
+// on it: WM_DRAWTICK into scroll steps, the control message into reloads or a close,
+// WM_CLOSE and the log-off queries into the close handshake, the system's own moves and
+// placements into the form's geometry bookkeeping. The native window itself (hit test,
+// layered and topmost states, presenting) is CaptionWindow's.
+class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
+ public:
+  // The pacing thread's tick, posted to this window.
+  static constexpr UINT WM_DRAWTICK = WM_USER + 200;
+
+  // `windowNumber`: the first argument as bytes of the settings file, not empty; `caption`
+  // the same as the user typed it. Runs FormCreate before it returns.
+  CaptionSurfaceWin32(std::string windowNumber, const std::wstring& caption);
+  ~CaptionSurfaceWin32() override;
+
+  // FormShow, then the window becomes visible (also when FormShow threw: shown, then on).
+  void ShowFirst();
+
+  // True once FormClose has run: the program ends.
+  bool Finished() const { return m_form->Finished(); }
+
+ private:
+  // CaptionSurface: the geometry as the system has it; requests go straight to it.
+  SavedGeometry::Rect Geometry() const override;
+  std::optional<SavedGeometry::Rect> RequestGeometry(const GeometryRequest& request) override;
+  GeometryLimits Limits() const override;
+  SavedGeometry::Rect ClientArea() const override;
+  std::int32_t VirtualDesktopWidth() const override;
+  double Dpi() const override { return m_dpi; }
+  // The look: topmost band, background brush, layered state with its key.
+  void SetStayOnTop(bool on) override { CaptionWindow::SetStayOnTop(on); }
+  void SetWindowColor(std::uint32_t color) override;
+  void SetTransparent(bool on, std::uint32_t key) override;
+  // The GDI image.
+  RenderedImage Render(const RenderRequest& request) override;
+  void Present(std::int32_t x, std::int32_t y) override { CaptionWindow::Present(x, y); }
+  void DropImage() override { SetImage(GdiImage()); }
+  // Posted messages, window timers, WM_CLOSE and the window's destruction.
+  bool PostTick() override;
+  std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
+  std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
+  void RequestClose() override { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
+  void EndProgram() override { DestroyWindow(Handle()); }
+  void ShowError(const std::string& message) override;
+  void ShowCurrentException() override;
+  void SaveTickReport(const std::string& report) override;
+
+  platform::ControlChannel m_control;
+  std::shared_ptr<WindowUiThread> m_uiThread;
+  WindowTimer* m_textChangeTimer = nullptr;  // owned by the form's change timer
+  std::wstring m_tickReportPath;
+  int m_dpi = 96;
+  std::unique_ptr<TFM_Main> m_form;
+};
+
+}  // namespace zentaline

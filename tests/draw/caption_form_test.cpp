@@ -1,0 +1,273 @@
+#include "main.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ini_file.h"
+#include "test_support.h"
+
+namespace zentaline {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string Text(const SavedGeometry::Rect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+// The UI thread's queue, run by the test on its own thread.
+class QueueUiThread final : public UiThread {
+ public:
+  void Post(std::function<void()> task) override {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_tasks.push_back(std::move(task));
+    }
+    m_posted.notify_all();
+  }
+  // Runs posted tasks as they come until `done` holds; false when none came for 30 s.
+  bool RunUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::unique_lock lock(m_mutex);
+      if (!m_posted.wait_for(lock, std::chrono::seconds(30), [&] { return !m_tasks.empty(); }))
+        return false;
+      std::function<void()> task = std::move(m_tasks.front());
+      m_tasks.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_posted;
+  std::deque<std::function<void()>> m_tasks;
+};
+
+class NoTimer final : public UiTimer {
+ public:
+  void Start(int) override {}
+  void Stop() override {}
+  int RemainingTime() const override { return -1; }
+};
+
+// A window that records what the form asks of it. Its geometry is what it was last asked
+// for; a render of a one-line layout is twice the font size high.
+class FakeSurface final : public CaptionSurface {
+ public:
+  void SetStayOnTop(bool on) override { Log("stayontop " + std::to_string(on)); }
+  void SetWindowColor(std::uint32_t) override {}
+  void SetTransparent(bool on, std::uint32_t) override { Log("transparent " + std::to_string(on)); }
+  SavedGeometry::Rect Geometry() const override { return geometry; }
+  SavedGeometry::Rect ClientArea() const override {
+    return {0, 0, geometry.width, geometry.height};
+  }
+  std::optional<SavedGeometry::Rect> RequestGeometry(const GeometryRequest& request) override {
+    Log("request " + Text(request.rect));
+    geometry = request.rect;
+    return geometry;
+  }
+  GeometryLimits Limits() const override { return {-32768, 32767, 1, 32767}; }
+  std::int32_t VirtualDesktopWidth() const override { return 1920; }
+  double Dpi() const override { return 96.0; }
+  RenderedImage Render(const RenderRequest& request) override {
+    Log("render " + std::to_string(request.font.size));
+    RenderedImage image;
+    image.textWidth = 100;
+    image.textHeight = request.font.size * 2;
+    image.fontSize = request.font.size;
+    image.outerHeight = image.textHeight;
+    image.imageWidth = 200;
+    image.imageHeight = image.textHeight;
+    return image;
+  }
+  void Present(std::int32_t, std::int32_t) override {}
+  void DropImage() override { Log("drop"); }
+  // Each tick reaches the form through the UI thread's queue.
+  bool PostTick() override {
+    ++ticksPosted;
+    ui->Post([this] { form->DrawTick(); });
+    return true;
+  }
+  std::shared_ptr<UiThread> UiLoop() override { return ui; }
+  std::unique_ptr<UiTimer> MakeTimer(std::function<void()>) override {
+    return std::make_unique<NoTimer>();
+  }
+  // As a window system's close does: straight back into the form's close path.
+  void RequestClose() override {
+    Log("close");
+    if (form->CloseRequested()) Log("closed");
+  }
+  void EndProgram() override { Log("end"); }
+  void ShowError(const std::string& message) override { Log("error " + message); }
+  void ShowCurrentException() override { Log("exception"); }
+  void SaveTickReport(const std::string&) override {}
+
+  Calls TakeCalls() { return std::exchange(calls, {}); }
+
+  TFM_Main* form = nullptr;
+  SavedGeometry::Rect geometry = kCaptionLayout;
+  std::shared_ptr<QueueUiThread> ui = std::make_shared<QueueUiThread>();
+  std::atomic<int> ticksPosted{0};
+  Calls calls;
+
+ private:
+  void Log(std::string call) { calls.push_back(std::move(call)); }
+};
+
+constexpr char kWindow[] =
+    "[WINDOW0]\r\nleft=10\r\ntop=20\r\nwidth=300\r\nheight=40\r\nfontsize=12\r\n"
+    "drawinterval=1000\r\nfixedtext=Hello\r\n";
+
+// kWindow with `keys` in front of its own (the first of a key counts).
+std::string WindowWith(const std::string& keys) {
+  return "[WINDOW0]\r\n" + keys + (kWindow + std::string_view("[WINDOW0]\r\n").size());
+}
+
+class CaptionForm : public ::testing::Test {
+ protected:
+  void Start(const std::string& ini) {
+    m_ini = m_dir.Write("zentaline.ini", ini);
+    m_form = std::make_unique<TFM_Main>("0", m_ini, m_surface);
+    m_surface.form = m_form.get();
+    m_form->FormCreate();
+  }
+  void Show() {
+    m_form->FirstShow();
+    m_form->ShowLoadErrors();
+  }
+  void Rewrite(const std::string& ini) { m_dir.Write("zentaline.ini", ini); }
+  std::int32_t Saved(const char* key) const {
+    const IniFile file(m_ini);
+    return file.ReadInteger("WINDOW0", key, -1);
+  }
+
+  test::TempDir m_dir;
+  std::string m_ini;
+  FakeSurface m_surface;
+  std::unique_ptr<TFM_Main> m_form;
+};
+
+TEST_F(CaptionForm, first_show_is_one_request_and_one_render_from_the_file) {
+  Start(kWindow);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{});
+  Show();
+  // The render's height (twice the font size) is part of the same request.
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 10,20 300x24"}));
+}
+
+// Each row: what the file says next, the codes sent, and what the window is asked for.
+TEST_F(CaptionForm, control_codes_reload_render_and_close) {
+  struct Case {
+    const char* name;
+    std::string extra;  // keys added to the window's section before the codes
+    std::vector<std::int32_t> codes;
+    Calls calls;
+  };
+  const std::vector<Case> cases = {
+      {"look, nothing changed", "", {0}, {"render 12"}},
+      {"look, new font size", "fontsize=20\r\n", {0}, {"render 20", "request 10,20 300x40"}},
+      // The look reloads neither the position nor the size.
+      {"look leaves the geometry", "left=99\r\nwidth=500\r\n", {0}, {"render 12"}},
+      {"all, new place and size in one request", "left=99\r\ntop=7\r\nwidth=500\r\nfontsize=20\r\n",
+       {2}, {"render 20", "request 99,7 500x40"}},
+      {"all, the stay-on-top switched", "stayontop=1\r\n", {2}, {"stayontop 1", "render 12"}},
+      {"unknown code", "left=99\r\n", {7, -1}, {}},
+      {"close while the pacing thread runs", "", {1}, {"close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_form.reset();
+    m_surface.geometry = kCaptionLayout;
+    Start(kWindow);
+    Show();
+    m_surface.TakeCalls();
+    Rewrite(WindowWith(c.extra));
+    for (const std::int32_t code : c.codes) m_form->ControlMessage(code);
+    EXPECT_EQ(m_surface.TakeCalls(), c.calls);
+  }
+}
+
+TEST_F(CaptionForm, nothing_acts_once_closed) {
+  Start(kWindow);
+  Show();
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_surface.ticksPosted > 0; }));
+  m_form->EndSession();
+  ASSERT_TRUE(m_form->Finished());
+  m_surface.TakeCalls();
+  Rewrite(WindowWith("left=99\r\nfontsize=20\r\nstayontop=1\r\n"));
+  for (const std::int32_t code : {0, 1, 2}) m_form->ControlMessage(code);
+  m_form->DrawTick();
+  EXPECT_TRUE(m_form->CloseRequested());
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{});
+  EXPECT_NE(m_form->TickReport().find("control 3\n"), std::string::npos);
+}
+
+TEST_F(CaptionForm, the_start_reads_the_file_once_until_the_first_show) {
+  Start(WindowWith("stayontop=1\r\n"));
+  Rewrite("[WINDOW0]\r\nleft=500\r\ntop=600\r\nwidth=100\r\nfontsize=30\r\nstayontop=0\r\n");
+  Show();
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"stayontop 1", "render 12", "request 10,20 300x24"}));
+  // A reload reads the file as it is now.
+  m_form->ControlMessage(2);
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"stayontop 0", "render 30", "request 500,600 100x60"}));
+}
+
+TEST_F(CaptionForm, a_close_waits_for_the_pacing_thread_and_saves_where_the_window_stands) {
+  Start(kWindow);
+  Show();
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_surface.ticksPosted > 0; }));
+  m_form->DrawTick();
+  // The user moves the window.
+  m_form->MovedByUser();
+  m_surface.geometry = {50, 60, 310, 24};
+  m_surface.TakeCalls();
+
+  // Refused while the thread sleeps its 1000 ms; asking again changes nothing.
+  EXPECT_FALSE(m_form->CloseRequested());
+  EXPECT_FALSE(m_form->CloseRequested());
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{});
+  EXPECT_EQ(Saved("left"), 10);
+
+  // The thread's end re-enters the close path at once.
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
+  EXPECT_EQ(Saved("left"), 50);
+  EXPECT_EQ(Saved("top"), 60);
+  EXPECT_EQ(Saved("width"), 310);
+  EXPECT_EQ(Saved("height"), 24);
+  EXPECT_TRUE(m_form->CloseRequested());
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{});
+}
+
+TEST_F(CaptionForm, log_off_closes_without_waiting) {
+  Start(kWindow);
+  Show();
+  m_surface.TakeCalls();
+  EXPECT_FALSE(m_form->QueryEndSession());
+  m_form->EndSession();
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"drop", "end"}));
+  EXPECT_EQ(Saved("height"), 24);
+}
+
+TEST_F(CaptionForm, a_window_never_shown_closes_at_once_and_writes_nothing) {
+  Start(kWindow);
+  EXPECT_TRUE(m_form->CloseRequested());
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"drop", "end"}));
+  EXPECT_EQ(m_dir.Read("zentaline.ini"), kWindow);
+}
+
+}  // namespace
+}  // namespace zentaline
