@@ -1,0 +1,208 @@
+// The caption window's Wayland face on a headless sway (scripts/wayland-desktop): where the
+// file puts it, its layer above or below other windows, that it is no toplevel, its
+// transparency, and what it writes back on close. What the compositor shows is read from
+// screenshots of the layout.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ini_file.h"
+#include "test_support.h"
+#include "wayland_desktop.h"
+
+namespace zentaline::test {
+namespace {
+
+constexpr QRgb kBack = qRgb(0x00, 0xff, 0x00);
+constexpr QRgb kText = qRgb(0xff, 0x00, 0xff);
+constexpr QRgb kToplevel = qRgb(0x20, 0x40, 0xc0);
+
+bool NotBackground(QRgb pixel) { return pixel != (kWaylandBackground | 0xFF000000u); }
+
+// The outputs of scripts/wayland-desktop in the layout (the second with --outputs 2).
+const QRect kFirstOutput(0, 0, 1280, 1024);
+const QRect kSecondOutput(1280, 0, 800, 600);
+
+class CaptionWaylandTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (draw && draw->Running()) draw->Kill();
+    if (toplevel && toplevel->Running()) toplevel->Kill();
+  }
+
+  // Writes [WINDOW0] with green back, magenta text in DejaVu Sans and `keys`, and starts
+  // `draw 0` on the Wayland face.
+  void Start(const std::string& keys) {
+    ini = dir.Write("zentaline.ini", "[WINDOW0]\nfontname=DejaVu Sans\nfontsize=20\n"
+                                     "backcolor=0000ff00\nfontcolor=00ff00ff\n" + keys);
+    draw = Child::Start({bin("draw"), "0"},
+                        {.env = {"ZENTALINE_INI=" + ini, "ZENTALINE_DRAW_FACE=wayland"}});
+  }
+
+  // Waits until the screen shows the window's pixels exactly in `rect`, looking at the
+  // outputs in `outputs`.
+  void ExpectShownAt(const QRect& rect, const std::vector<QRect>& outputs = {kFirstOutput}) {
+    std::optional<QRect> box;
+    EXPECT_TRUE(WaitUntil([&] {
+      box = Drawn(outputs);
+      return box == rect;
+    }, 20s)) << "shown at " << (box ? box->x() : -1) << "," << (box ? box->y() : -1) << " "
+             << (box ? box->width() : -1) << "x" << (box ? box->height() : -1) << "\n"
+             << draw->Errors();
+  }
+
+  void CloseAndExpectSaved(int left, int top, int width) {
+    draw->Signal(SIGTERM);
+    const std::optional<ExitStatus> status = draw->Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->exitCode, 0) << draw->Errors();
+    IniFile file(ini);
+    EXPECT_EQ(file.ReadString("WINDOW0", "left", ""), std::to_string(left));
+    EXPECT_EQ(file.ReadString("WINDOW0", "top", ""), std::to_string(top));
+    EXPECT_EQ(file.ReadString("WINDOW0", "width", ""), std::to_string(width));
+  }
+
+  // Where the screen shows anything but the desktop's background on `outputs`.
+  static std::optional<QRect> Drawn(const std::vector<QRect>& outputs) {
+    const QImage shot = WaylandShot();
+    std::optional<QRect> all;
+    for (const QRect& output : outputs) {
+      if (const std::optional<QRect> box = PixelBox(shot, output, NotBackground))
+        all = all ? (*all | *box) : *box;
+    }
+    return all;
+  }
+
+  int SavedHeight() { return std::stoi(IniFile(ini).ReadString("WINDOW0", "height", "0")); }
+
+  TempDir dir;
+  std::string ini;
+  std::optional<Child> draw;
+  std::optional<Child> toplevel;
+};
+
+TEST_F(CaptionWaylandTest, placed_where_the_file_says_and_saved_where_it_stands) {
+  struct Case {
+    const char* why;
+    std::string keys;
+    QRect shown;
+    int savedLeft, savedTop;
+  } cases[] = {
+      {"on the output, where asked", "left=100\ntop=200\n", QRect(100, 200, 800, 0), 100, 200},
+      {"right of every output: onto the nearest one's edge, the file's place kept",
+       "left=5000\ntop=300\n", QRect(480, 300, 800, 0), 5000, 300},
+      {"above the output: at its top", "left=40\ntop=-900\n", QRect(40, 0, 800, 0), 40, -900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start("fixedtext=Alpha\nwidth=800\nstayontop=1\n" + c.keys);
+    // The height follows the font: the first wait finds it, the second checks the place.
+    std::optional<QRect> box;
+    ASSERT_TRUE(WaitUntil([&] {
+      box = Drawn({kFirstOutput});
+      return box.has_value() && box->width() == 800;
+    }, 20s)) << draw->Errors();
+    QRect expected = c.shown;
+    expected.setHeight(box->height());
+    ExpectShownAt(expected);
+    CloseAndExpectSaved(c.savedLeft, c.savedTop, 800);
+    EXPECT_EQ(SavedHeight(), expected.height());
+  }
+}
+
+TEST_F(CaptionWaylandTest, no_toplevel_and_above_a_later_window_only_when_kept_on_top) {
+  struct Case {
+    const char* why;
+    const char* stayOnTop;
+    bool coveredByLater;
+  } cases[] = {
+      {"stayontop=1: the overlay layer, above every window", "1", false},
+      {"stayontop=0: the bottom layer, a later window covers it", "0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start(std::string("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=") +
+          c.stayOnTop + "\n");
+    const QRect area(100, 200, 600, 10);
+    ASSERT_TRUE(WaitUntil([&] { return CountColor(WaylandShot(), area, kBack) > 3000; }, 20s))
+        << draw->Errors();
+
+    toplevel = Child::Start({tool("wayland_toplevel"), "2040c0"});
+    // The later window fills the output (sway tiles it); seen once it shows away from the
+    // caption window.
+    ASSERT_TRUE(WaitUntil([&] {
+      return CountColor(WaylandShot(), QRect(0, 0, 50, 50), kToplevel) == 2500;
+    }, 20s)) << toplevel->Errors();
+    const QImage shot = WaylandShot();
+    EXPECT_EQ(CountColor(shot, area, kToplevel), c.coveredByLater ? 6000 : 0);
+
+    // The compositor lists the later window as a toplevel, and the caption window not.
+    const std::vector<pid_t> pids = WaylandTreePids();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), toplevel->pid()), pids.end());
+    EXPECT_EQ(std::find(pids.begin(), pids.end(), draw->pid()), pids.end());
+
+    toplevel->Signal(SIGTERM);
+    toplevel->Wait();
+    CloseAndExpectSaved(100, 200, 600);
+  }
+}
+
+TEST_F(CaptionWaylandTest, transparent_shows_the_desktop_through_key_pixels) {
+  Start("fixedtext=Alpha Beta\nleft=100\ntop=200\nwidth=600\ntransparent=1\nstayontop=1\n");
+  const QRect area(100, 200, 600, 30);
+  QImage shot;
+  // Drawn once its text shows; no key pixel is seen, the desktop is seen around the text.
+  ASSERT_TRUE(WaitUntil([&] {
+    shot = WaylandShot();
+    return CountColor(shot, area, kText) > 20;
+  }, 20s)) << draw->Errors();
+  EXPECT_EQ(CountColor(shot, QRect(0, 0, 4096, 4096), kBack), 0);
+  EXPECT_GT(CountColor(shot, area, kWaylandBackground), area.width() * area.height() / 2);
+  // Every pixel of the text is the text colour or the desktop's (no blended edge).
+  const std::optional<QRect> drawn = PixelBox(shot, area, [](QRgb pixel) {
+    return pixel != (kWaylandBackground | 0xFF000000u) && pixel != (kText | 0xFF000000u);
+  });
+  EXPECT_FALSE(drawn.has_value());
+  CloseAndExpectSaved(100, 200, 600);
+}
+
+// Run on a desktop of two outputs: 1280x1024 at 0,0 and 800x600 at 1280,0.
+TEST_F(CaptionWaylandTest, two_outputs_on_the_second_and_between_them) {
+  struct Case {
+    const char* why;
+    std::string keys;
+    int shownLeft;
+    // Shown at this top, or at the second output's bottom edge when it is -1.
+    int shownTop;
+    int savedLeft, savedTop;
+  } cases[] = {
+      {"on the second output, in layout coordinates", "left=1300\ntop=50\n", 1300, 50, 1300, 50},
+      {"below the second output and off its right: pulled onto it, the file's place kept",
+       "left=1900\ntop=650\n", 1680, -1, 1900, 650},
+      {"nearer the first output: onto the first", "left=1500\ntop=900\n", 880, 900, 1500, 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start("fixedtext=Alpha\nstayontop=1\nwidth=400\n" + c.keys);
+    std::optional<QRect> box;
+    ASSERT_TRUE(WaitUntil([&] {
+      box = Drawn({kFirstOutput, kSecondOutput});
+      return box.has_value() && box->width() == 400;
+    }, 20s)) << draw->Errors();
+    const int height = box->height();
+    const int top = c.shownTop >= 0 ? c.shownTop : kSecondOutput.bottom() + 1 - height;
+    ExpectShownAt(QRect(c.shownLeft, top, 400, height), {kFirstOutput, kSecondOutput});
+    CloseAndExpectSaved(c.savedLeft, c.savedTop, 400);
+  }
+}
+
+}  // namespace
+}  // namespace zentaline::test
