@@ -39,12 +39,19 @@ class CaptionWaylandTest : public ::testing::Test {
   }
 
   // Writes [WINDOW0] with green back, magenta text in DejaVu Sans and `keys`, and starts
-  // `draw 0` on the Wayland face.
-  void Start(const std::string& keys) {
+  // `draw 0` on the Wayland face with `env` added to its environment.
+  void Start(const std::string& keys, const std::vector<std::string>& env = {}) {
     ini = dir.Write("zentaline.ini", "[WINDOW0]\nfontname=DejaVu Sans\nfontsize=20\n"
                                      "backcolor=0000ff00\nfontcolor=00ff00ff\n" + keys);
-    draw = Child::Start({bin("draw"), "0"},
-                        {.env = {"ZENTALINE_INI=" + ini, "ZENTALINE_DRAW_FACE=wayland"}});
+    std::vector<std::string> environment = env;
+    environment.push_back("ZENTALINE_INI=" + ini);
+    environment.push_back("ZENTALINE_DRAW_FACE=wayland");
+    draw = Child::Start({bin("draw"), "0"}, {.env = environment});
+  }
+
+  void Send(const std::string& code, const std::vector<std::string>& env) {
+    const RunResult r = zentaline::test::Run({tool("control_send"), code}, {.env = env});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
   }
 
   // Waits until the screen shows the window's pixels exactly in `rect`, looking at the
@@ -172,6 +179,62 @@ TEST_F(CaptionWaylandTest, transparent_shows_the_desktop_through_key_pixels) {
   });
   EXPECT_FALSE(drawn.has_value());
   CloseAndExpectSaved(100, 200, 600);
+}
+
+TEST_F(CaptionWaylandTest, control_codes_reach_it_once_with_and_without_an_x_display) {
+  struct Case {
+    const char* why;
+    bool withX;
+  } cases[] = {
+      {"no X display: the codes come on the session bus", false},
+      {"an X display too: the codes come on its root, and the bus's copies are not taken", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The X display, when there is one, is an Xvfb of this test's own.
+    std::optional<Child> xvfb;
+    std::vector<std::string> env = {"DISPLAY"};
+    if (c.withX) {
+      xvfb = Child::Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"});
+      ASSERT_TRUE(WaitUntil([&] { return xvfb->Output().ends_with("\n"); }, 20s)) << xvfb->Errors();
+      std::string number = xvfb->Output();
+      number.pop_back();
+      env = {"DISPLAY=:" + number};
+    }
+    const std::string report = dir.File("ticks");
+    std::vector<std::string> drawEnv = env;
+    drawEnv.push_back("ZENTALINE_TICK_REPORT=" + report);
+    Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\n", drawEnv);
+    const QRect area(100, 200, 600, 10);
+    ASSERT_TRUE(WaitUntil([&] { return CountColor(WaylandShot(), area, kBack) > 3000; }, 20s))
+        << draw->Errors();
+
+    // 0: the look again, red now.
+    IniFile(ini).WriteString("WINDOW0", "backcolor", "000000ff");
+    Send("0", env);
+    EXPECT_TRUE(WaitUntil([&] {
+      return CountColor(WaylandShot(), area, qRgb(0xff, 0x00, 0x00)) > 3000;
+    }, 20s)) << draw->Errors();
+    // 2: everything again, the place too.
+    IniFile(ini).WriteString("WINDOW0", "left", "300");
+    Send("2", env);
+    EXPECT_TRUE(WaitUntil([&] {
+      const std::optional<QRect> box = Drawn({kFirstOutput});
+      return box && box->x() == 300 && box->width() == 600;
+    }, 20s)) << draw->Errors();
+    // 1: the close, which saves where the window stands; the last tick report counts the
+    // codes the window acted on.
+    Send("1", env);
+    const std::optional<ExitStatus> status = draw->Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->exitCode, 0) << draw->Errors();
+    EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "left", ""), "300");
+    EXPECT_NE(ReadBytes(report).find("\ncontrol 3\n"), std::string::npos) << ReadBytes(report);
+    if (xvfb) {
+      xvfb->Signal(SIGTERM);
+      xvfb->Wait();
+    }
+  }
 }
 
 // Run on a desktop of two outputs: 1280x1024 at 0,0 and 800x600 at 1280,0.

@@ -97,6 +97,10 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
             [this] { m_display->Flush(); });
   }
   WatchXControl();
+  if (m_xControl == nullptr) {
+    m_busControl = std::make_unique<platform::SessionBusControlReceiver>(
+        [this](std::int32_t code) { m_form->ControlMessage(code); });
+  }
 
   m_form = std::make_unique<TFM_Main>(std::move(windowNumber), CurrentSettingsFile().path,
                                       static_cast<CaptionSurface&>(*this));
@@ -114,6 +118,7 @@ CaptionSurfaceWayland::~CaptionSurfaceWayland() {
   m_form.reset();
   UnmapSurface();
   m_display->Flush();
+  m_busControl.reset();
   m_xNotifier.reset();
   m_xControl.reset();
   if (m_xConnection != nullptr) xcb_disconnect(m_xConnection);

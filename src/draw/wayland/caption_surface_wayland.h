@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "control_message_dbus.h"
 #include "control_message_x11.h"
 #include "hit_test.h"
 #include "main.h"
@@ -32,7 +33,8 @@ namespace zentaline {
 // the commits (at most one a frame), and the image is drawn by the Qt face's renderer into
 // shared-memory buffers. The overlay layer keeps the window above all others
 // (stayontop=1), the bottom layer lets them cover it; it never takes the keyboard and is
-// no toplevel. Control codes come from the X root where an X display exists.
+// no toplevel. Control codes come from the X root where an X display answers, from the
+// session bus where none does (the controller sends both).
 class CaptionSurfaceWayland final : public QObject, private CaptionSurface, private PointerListener {
  public:
   static constexpr QEvent::Type kDrawTickEvent = static_cast<QEvent::Type>(QEvent::User + 200);
@@ -150,6 +152,7 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   xcb_connection_t* m_xConnection = nullptr;
   std::unique_ptr<platform::ControlChannel> m_xControl;
   std::unique_ptr<QSocketNotifier> m_xNotifier;
+  std::unique_ptr<platform::SessionBusControlReceiver> m_busControl;
 };
 
 }  // namespace zentaline
