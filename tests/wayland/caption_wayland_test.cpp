@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -234,6 +237,52 @@ TEST_F(CaptionWaylandTest, control_codes_reach_it_once_with_and_without_an_x_dis
       xvfb->Signal(SIGTERM);
       xvfb->Wait();
     }
+  }
+}
+
+TEST_F(CaptionWaylandTest, dragged_and_resized_by_its_edges_and_saved) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> steps;
+    QRect shown;  // the height is the font's
+  } cases[] = {
+      {"a drag inside moves it", {"400,210", "down", "430,240", "470,280", "500,310", "up"},
+       QRect(200, 300, 600, 0)},
+      {"the right edge changes the width", {"698,210", "down", "740,212", "798,210", "up"},
+       QRect(100, 200, 700, 0)},
+      {"the left edge changes the left and the width", {"101,210", "down", "80,210", "51,210", "up"},
+       QRect(50, 200, 650, 0)},
+  };
+  // A pointer for the whole test, there before the window asks for its own.
+  Child holder = Child::Start({tool("wayland_pointer"), "1280", "1024"});
+  ASSERT_TRUE(WaitUntil([&] { return holder.Output() == "ready\n"; }, 20s)) << holder.Errors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The cursor shows in the pictures while it moves: the window's height comes from its
+    // tick report, and the picture is waited for until it shows the window alone.
+    const std::string report = dir.File("ticks");
+    Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\n",
+          {"ZENTALINE_TICK_REPORT=" + report});
+    int height = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+      // Not there until the first report is written.
+      std::ifstream file(report);
+      const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      const std::size_t at = ticks.find("\nwindow 600 ");
+      if (at != std::string::npos) height = std::atoi(ticks.c_str() + at + 12);
+      return height > 0;
+    }, 20s)) << draw->Errors();
+    ExpectShownAt(QRect(100, 200, 600, height));
+
+    std::vector<std::string> argv = {tool("wayland_pointer"), "1280", "1024"};
+    argv.insert(argv.end(), c.steps.begin(), c.steps.end());
+    const RunResult r = zentaline::test::Run(argv);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    QRect expected = c.shown;
+    expected.setHeight(height);
+    ExpectShownAt(expected);
+    CloseAndExpectSaved(expected.x(), expected.y(), expected.width());
   }
 }
 

@@ -72,6 +72,17 @@ struct CaptionSurfaceWayland::Listeners {
     Of(data)->OnFrameDone(timeMs);
   }
   static constexpr wl_callback_listener kFrame = {.done = FrameDone};
+
+  static void SyncDone(void* data, wl_callback* sync, std::uint32_t) {
+    CaptionSurfaceWayland* self = Of(data);
+    for (const auto& [callback, origin] : self->m_originSyncs) {
+      if (callback == sync) {
+        self->OnOriginTaken(sync, origin);
+        return;
+      }
+    }
+  }
+  static constexpr wl_callback_listener kSync = {.done = SyncDone};
 };
 
 CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
@@ -349,6 +360,9 @@ void CaptionSurfaceWayland::MapSurface() {
   // Other surfaces do not make room for a caption window.
   zwlr_layer_surface_v1_set_exclusive_zone(m_layerSurface, -1);
   SendLayerState();
+  m_layerStateSent = false;
+  // Pointer events come only once the surface is mapped, where this puts it.
+  m_eventOrigin = m_geometry;
   m_configured = false;
   m_frameWanted = true;
   // The first commit has no buffer; the configure that answers it lets the first frame in.
@@ -357,6 +371,8 @@ void CaptionSurfaceWayland::MapSurface() {
 }
 
 void CaptionSurfaceWayland::UnmapSurface() {
+  for (const auto& sync : m_originSyncs) wl_callback_destroy(sync.first);
+  m_originSyncs.clear();
   if (m_frameCallback != nullptr) wl_callback_destroy(m_frameCallback);
   m_frameCallback = nullptr;
   if (m_layerSurface != nullptr) zwlr_layer_surface_v1_destroy(m_layerSurface);
@@ -370,6 +386,13 @@ void CaptionSurfaceWayland::SendLayerState() {
   zwlr_layer_surface_v1_set_size(m_layerSurface, static_cast<std::uint32_t>(std::max(1, m_geometry.width)),
                                  static_cast<std::uint32_t>(std::max(1, m_geometry.height)));
   zwlr_layer_surface_v1_set_margin(m_layerSurface, m_marginTop, 0, 0, m_marginLeft);
+  m_layerStateSent = true;
+}
+
+void CaptionSurfaceWayland::OnOriginTaken(wl_callback* sync, SavedGeometry::Rect origin) {
+  m_eventOrigin = origin;
+  wl_callback_destroy(sync);
+  std::erase_if(m_originSyncs, [sync](const auto& entry) { return entry.first == sync; });
 }
 
 void CaptionSurfaceWayland::OnConfigure(std::uint32_t serial, std::uint32_t width,
@@ -428,6 +451,12 @@ void CaptionSurfaceWayland::CommitFrame() {
   wl_surface_commit(m_surface);
   ShmBuffers::MarkBusy(*buffer);
   m_frameWanted = false;
+  if (m_layerStateSent) {
+    m_layerStateSent = false;
+    wl_callback* sync = wl_display_sync(m_display->Display());
+    wl_callback_add_listener(sync, &Listeners::kSync, this);
+    m_originSyncs.emplace_back(sync, m_geometry);
+  }
 }
 
 // The pointer
@@ -449,16 +478,16 @@ void CaptionSurfaceWayland::PointerEnter(std::uint32_t serial, double x, double 
 }
 
 void CaptionSurfaceWayland::PointerMotion(double x, double y) {
-  // Surface coordinates are relative to where the window stood when the compositor sent
-  // the event, which is where our last commit put it.
+  // Surface coordinates are relative to where the compositor had the window when it sent
+  // the event: the last place it has taken, not the one asked for since.
   m_pointerX = x;
   m_pointerY = y;
   if (!m_drag) {
     UpdateCursor(x, y);
     return;
   }
-  const double deltaX = m_geometry.x + x - m_drag->startX;
-  const double deltaY = m_geometry.y + y - m_drag->startY;
+  const double deltaX = m_eventOrigin.x + x - m_drag->startX;
+  const double deltaY = m_eventOrigin.y + y - m_drag->startY;
   const std::int32_t dx = static_cast<std::int32_t>(deltaX);
   const std::int32_t dy = static_cast<std::int32_t>(deltaY);
   const SavedGeometry::Rect start = m_drag->startGeometry;
@@ -499,7 +528,7 @@ void CaptionSurfaceWayland::PointerButton(std::uint32_t button, bool pressed) {
                                    static_cast<std::int32_t>(m_pointerY), m_geometry.width,
                                    m_geometry.height);
   m_form->MovedByUser();
-  m_drag = Drag{code, m_geometry.x + m_pointerX, m_geometry.y + m_pointerY, m_geometry};
+  m_drag = Drag{code, m_eventOrigin.x + m_pointerX, m_eventOrigin.y + m_pointerY, m_geometry};
 }
 
 }  // namespace zentaline

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control_message_dbus.h"
 #include "control_message_x11.h"
@@ -98,6 +100,9 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   // frame is drawn); until then the form's ticks move the text and this only presents.
   void OnFrameDone(std::uint32_t timeMs);
   void CommitFrame();
+  // The compositor has taken every request up to a commit that put the window at
+  // `origin`: the pointer events it sends from now on are relative to that place.
+  void OnOriginTaken(wl_callback* sync, SavedGeometry::Rect origin);
   void DispatchWayland();
   void WatchXControl();
   void ReadXControl();
@@ -119,6 +124,12 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   bool m_frameWanted = false;
   bool m_shown = false;
   bool m_closing = false;
+  // The layer state changed since the last commit.
+  bool m_layerStateSent = false;
+  // Where the compositor has the surface as it sends pointer events, and the syncs that
+  // tell when it takes the places committed since.
+  SavedGeometry::Rect m_eventOrigin;
+  std::vector<std::pair<wl_callback*, SavedGeometry::Rect>> m_originSyncs;
 
   // Where the window stands in the layout, and the output and margins that put it there.
   SavedGeometry::Rect m_geometry;
