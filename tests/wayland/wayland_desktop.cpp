@@ -20,18 +20,40 @@ QImage WaylandShot() {
   return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
-std::vector<pid_t> WaylandTreePids() {
+namespace {
+
+// Calls `visit` with every node of the compositor's tree.
+void WalkTree(const std::function<void(const QJsonObject&)>& visit) {
   const RunResult r = zentaline::test::Run({"swaymsg", "-r", "-t", "get_tree"});
-  std::vector<pid_t> pids;
-  if (r.exitCode != 0) return pids;
+  if (r.exitCode != 0) return;
   const std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
-    if (node.contains("pid")) pids.push_back(static_cast<pid_t>(node.value("pid").toInt()));
+    visit(node);
     for (const char* children : {"nodes", "floating_nodes"}) {
       for (const QJsonValue& child : node.value(children).toArray()) walk(child.toObject());
     }
   };
   walk(QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object());
+}
+
+}  // namespace
+
+std::vector<pid_t> WaylandTreePids() {
+  std::vector<pid_t> pids;
+  WalkTree([&](const QJsonObject& node) {
+    if (node.contains("pid")) pids.push_back(static_cast<pid_t>(node.value("pid").toInt()));
+  });
   return pids;
+}
+
+std::optional<QRect> WaylandTreeRect(const std::string& title) {
+  std::optional<QRect> found;
+  WalkTree([&](const QJsonObject& node) {
+    if (node.value("name").toString().toStdString() != title) return;
+    const QJsonObject rect = node.value("rect").toObject();
+    found = QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                  rect.value("height").toInt());
+  });
+  return found;
 }
 
 std::optional<QRect> PixelBox(const QImage& image, const QRect& within, bool (*keep)(QRgb)) {

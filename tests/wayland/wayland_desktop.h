@@ -10,6 +10,7 @@
 #include <QRgb>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zentaline::test {
@@ -22,6 +23,9 @@ inline constexpr QRgb kWaylandBackground = qRgb(0xe0, 0xc0, 0x20);
 QImage WaylandShot();
 // The process ids of every window in the compositor's tree (toplevels, on any workspace).
 std::vector<pid_t> WaylandTreePids();
+// Where the compositor has the window titled `title` in the layout; nothing when its tree
+// holds none.
+std::optional<QRect> WaylandTreeRect(const std::string& title);
 
 // The bounding box of the pixels for which `keep` holds; nothing when there is none.
 std::optional<QRect> PixelBox(const QImage& image, const QRect& within, bool (*keep)(QRgb));
