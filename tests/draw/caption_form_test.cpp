@@ -243,12 +243,15 @@ TEST_F(CaptionForm, late_answers_to_earlier_requests_are_followed_by_the_last_on
     m_form->GeometryAnswered(m_surface.geometry, screen);
   }
   EXPECT_EQ(m_surface.TakeCalls(), expected);
-  m_form->ControlMessage(1);
+  // A close (one that does not wait for the pacing thread) saves the last request.
+  m_form->EndSession();
+  ASSERT_TRUE(m_form->Finished());
   EXPECT_EQ(Saved("width"), 400);
   EXPECT_EQ(Saved("left"), 70);
+  m_surface.TakeCalls();
+  m_form->GeometryAnswered(lateAnswers[0], screen);
   m_surface.ElapseTimers();
-  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}))
-      << "nothing after the close";
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{}) << "nothing after the close";
 }
 
 TEST_F(CaptionForm, nothing_acts_once_closed) {
