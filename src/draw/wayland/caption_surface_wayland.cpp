@@ -102,10 +102,13 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
 
   m_waylandNotifier = std::make_unique<QSocketNotifier>(m_display->Fd(), QSocketNotifier::Read);
   connect(m_waylandNotifier.get(), &QSocketNotifier::activated, this, [this] { DispatchWayland(); });
-  // Whatever the handlers queued goes out before the loop waits.
+  // Before the loop waits: events already read are handled, and whatever the handlers
+  // queued goes out.
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { m_display->Flush(); });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      wl_display_dispatch_pending(m_display->Display());
+      m_display->Flush();
+    });
   }
   WatchXControl();
   if (m_xControl == nullptr) {
@@ -263,12 +266,17 @@ SavedGeometry::Rect CaptionSurfaceWayland::Place(const SavedGeometry::Rect& rect
   return placement->placed;
 }
 
+// Without outputs (all switched off) the compositor chooses one once there is one.
+wl_output* CaptionSurfaceWayland::OutputOfPlace() const {
+  return m_output < m_display->OutputRects().size() ? m_display->OutputAt(m_output) : nullptr;
+}
+
 std::optional<SavedGeometry::Rect> CaptionSurfaceWayland::RequestGeometry(
     const GeometryRequest& request) {
   const std::size_t outputBefore = m_output;
   m_geometry = Place(request.rect);
   if (m_layerSurface != nullptr) {
-    if (m_output != outputBefore || m_display->OutputAt(m_output) != m_surfaceOutput) {
+    if (m_output != outputBefore || OutputOfPlace() != m_surfaceOutput) {
       // A layer surface stays on the output it was made for.
       UnmapSurface();
       MapSurface();
@@ -346,7 +354,7 @@ void CaptionSurfaceWayland::Present(std::int32_t x, std::int32_t y) {
 
 void CaptionSurfaceWayland::MapSurface() {
   m_geometry = Place(m_geometry);
-  m_surfaceOutput = m_display->OutputRects().empty() ? nullptr : m_display->OutputAt(m_output);
+  m_surfaceOutput = OutputOfPlace();
   m_surface = wl_compositor_create_surface(m_display->Compositor());
   m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(
       m_display->LayerShell(), m_surface, m_surfaceOutput,

@@ -87,6 +87,8 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
 
   // Where the window goes for `rect`: the output and margins; remembers the output.
   SavedGeometry::Rect Place(const SavedGeometry::Rect& rect);
+  // The output the place is on; nullptr when there is none.
+  wl_output* OutputOfPlace() const;
   void MapSurface();
   void UnmapSurface();
   // The layer surface's state for the current geometry, applied with the next commit.
