@@ -316,5 +316,30 @@ TEST_F(CaptionWaylandTest, two_outputs_on_the_second_and_between_them) {
   }
 }
 
+// Run on a desktop of two outputs, to which a third one comes.
+TEST_F(CaptionWaylandTest, two_outputs_a_window_off_them_goes_where_the_file_says_once_an_output_is_there) {
+  Start("fixedtext=Alpha\nstayontop=1\nleft=2100\ntop=50\nwidth=400\n");
+  std::optional<QRect> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = Drawn({kFirstOutput, kSecondOutput});
+    return box.has_value() && box->width() == 400;
+  }, 20s)) << draw->Errors();
+  const int height = box->height();
+  // Right of every output: on the nearest one's right edge.
+  ExpectShownAt(QRect(1680, 50, 400, height), {kFirstOutput, kSecondOutput});
+  // An output comes right of the second one (sway's headless backend makes one).
+  const RunResult r = zentaline::test::Run({"swaymsg", "create_output"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::vector<QRect> outputs;
+  ASSERT_TRUE(WaitUntil([&] {
+    outputs = WaylandOutputs();
+    return outputs.size() == 3;
+  }, 20s));
+  ASSERT_TRUE(std::any_of(outputs.begin(), outputs.end(),
+                          [](const QRect& o) { return o.contains(2100, 50); }));
+  ExpectShownAt(QRect(2100, 50, 400, height), outputs);
+  CloseAndExpectSaved(2100, 50, 400);
+}
+
 }  // namespace
 }  // namespace zentaline::test

@@ -45,6 +45,20 @@ std::vector<pid_t> WaylandTreePids() {
   return pids;
 }
 
+std::vector<QRect> WaylandOutputs() {
+  const RunResult r = zentaline::test::Run({"swaymsg", "-r", "-t", "get_outputs"});
+  std::vector<QRect> outputs;
+  if (r.exitCode != 0) return outputs;
+  for (const QJsonValue& value : QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array()) {
+    const QJsonObject output = value.toObject();
+    if (!output.value("active").toBool()) continue;
+    const QJsonObject rect = output.value("rect").toObject();
+    outputs.emplace_back(rect.value("x").toInt(), rect.value("y").toInt(),
+                         rect.value("width").toInt(), rect.value("height").toInt());
+  }
+  return outputs;
+}
+
 std::optional<QRect> WaylandTreeRect(const std::string& title) {
   std::optional<QRect> found;
   WalkTree([&](const QJsonObject& node) {

@@ -23,6 +23,8 @@ inline constexpr QRgb kWaylandBackground = qRgb(0xe0, 0xc0, 0x20);
 QImage WaylandShot();
 // The process ids of every window in the compositor's tree (toplevels, on any workspace).
 std::vector<pid_t> WaylandTreePids();
+// The active outputs' rectangles in the layout, as the compositor has them.
+std::vector<QRect> WaylandOutputs();
 // Where the compositor has the window titled `title` in the layout; nothing when its tree
 // holds none.
 std::optional<QRect> WaylandTreeRect(const std::string& title);

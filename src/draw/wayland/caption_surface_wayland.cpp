@@ -93,6 +93,7 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
         if (m_frameWanted && m_frameCallback == nullptr) CommitFrame();
       }) {
   m_geometry = kCaptionLayout;
+  m_asked = kCaptionLayout;
   m_windowColor = kCaptionLayoutColor;
   m_display->SetPointerListener(this);
   m_display->SetOutputsChanged([this] {
@@ -274,6 +275,7 @@ wl_output* CaptionSurfaceWayland::OutputOfPlace() const {
 std::optional<SavedGeometry::Rect> CaptionSurfaceWayland::RequestGeometry(
     const GeometryRequest& request) {
   const std::size_t outputBefore = m_output;
+  m_asked = request.rect;
   m_geometry = Place(request.rect);
   if (m_layerSurface != nullptr) {
     if (m_output != outputBefore || OutputOfPlace() != m_surfaceOutput) {
@@ -353,7 +355,7 @@ void CaptionSurfaceWayland::Present(std::int32_t x, std::int32_t y) {
 // The surface
 
 void CaptionSurfaceWayland::MapSurface() {
-  m_geometry = Place(m_geometry);
+  m_geometry = Place(m_asked);
   m_surfaceOutput = OutputOfPlace();
   m_surface = wl_compositor_create_surface(m_display->Compositor());
   m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(
@@ -424,8 +426,12 @@ void CaptionSurfaceWayland::OnClosed() {
   // The compositor took the surface away (its output went): a new one on the output that
   // now holds the window.
   if (m_layerSurface == nullptr || m_form->Finished()) return;
+  const SavedGeometry::Rect before = m_geometry;
   UnmapSurface();
   MapSurface();
+  // The compositor's doing, not a move: the window keeps meaning where it was asked to be.
+  if (m_geometry != before)
+    m_form->GeometryAnswered(m_geometry, LayoutBounds(m_display->OutputRects()));
 }
 
 void CaptionSurfaceWayland::ScheduleCommit() {

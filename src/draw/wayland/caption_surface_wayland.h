@@ -133,7 +133,9 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   SavedGeometry::Rect m_eventOrigin;
   std::vector<std::pair<wl_callback*, SavedGeometry::Rect>> m_originSyncs;
 
-  // Where the window stands in the layout, and the output and margins that put it there.
+  // Where the window was last asked to stand, where it stands in the layout (on the nearest
+  // output when the place is on none), and the output and margins that put it there.
+  SavedGeometry::Rect m_asked;
   SavedGeometry::Rect m_geometry;
   std::size_t m_output = 0;
   std::int32_t m_marginLeft = 0;

@@ -37,7 +37,9 @@ struct WaylandDisplayListeners {
       output->rect.height = height;
     }
   }
-  static void Done(void*, wl_output*) {}
+  // An output's description is complete with its done event (xdg-output's own done is
+  // deprecated in favour of wl_output's from version 3 on).
+  static void Done(void* data, wl_output*) { OutputOf(data)->display->OutputDescribed(); }
   static void Scale(void*, wl_output*, std::int32_t) {}
   static void OutputName(void*, wl_output*, const char*) {}
   static void OutputDescription(void*, wl_output*, const char*) {}
@@ -56,7 +58,7 @@ struct WaylandDisplayListeners {
     OutputOf(data)->rect.width = width;
     OutputOf(data)->rect.height = height;
   }
-  static void XdgDone(void*, zxdg_output_v1*) {}
+  static void XdgDone(void* data, zxdg_output_v1*) { OutputOf(data)->display->OutputDescribed(); }
   static void XdgName(void*, zxdg_output_v1*, const char*) {}
   static void XdgDescription(void*, zxdg_output_v1*, const char*) {}
   static constexpr zxdg_output_v1_listener kXdgOutput = {
@@ -201,11 +203,15 @@ void WaylandDisplay::GlobalRemove(void* data, wl_registry*, std::uint32_t name) 
 void WaylandDisplay::AddOutput(std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<Output>();
   output->name = name;
+  output->display = this;
   output->output = static_cast<wl_output*>(
       wl_registry_bind(m_registry, name, &wl_output_interface, std::min<std::uint32_t>(version, 3)));
   wl_output_add_listener(output->output, &WaylandDisplayListeners::kOutput, output.get());
   if (m_xdgOutputManager != nullptr) WatchXdgOutput(*output);
   m_outputs.push_back(std::move(output));
+}
+
+void WaylandDisplay::OutputDescribed() {
   if (m_outputsChanged) m_outputsChanged();
 }
 

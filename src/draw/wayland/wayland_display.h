@@ -43,6 +43,7 @@ class PointerListener {
 class WaylandDisplay {
  public:
   struct Output {
+    WaylandDisplay* display = nullptr;
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
     std::uint32_t name = 0;
@@ -71,7 +72,7 @@ class WaylandDisplay {
   // Shows the named cursor of the theme (for example "left_ptr", "sb_h_double_arrow")
   // while the pointer is on our surface since `serial`.
   void SetCursor(std::uint32_t serial, const char* name);
-  // Called after outputs came or went or moved.
+  // Called after an output went, or came or changed and is described in full.
   void SetOutputsChanged(std::function<void()> changed) { m_outputsChanged = std::move(changed); }
 
   // Reads and dispatches what the compositor sent; false once the connection is lost.
@@ -88,6 +89,7 @@ class WaylandDisplay {
   static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
   void AddOutput(std::uint32_t name, std::uint32_t version);
   void WatchXdgOutput(Output& output);
+  void OutputDescribed();
   void OnSeatCapabilities(std::uint32_t capabilities);
 
   wl_display* m_display = nullptr;
