@@ -111,14 +111,15 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
       m_display->Flush();
     });
   }
+
+  m_form = std::make_unique<TFM_Main>(std::move(windowNumber), CurrentSettingsFile().path,
+                                      static_cast<CaptionSurface&>(*this));
+  // Control codes from the X root where an X display answers, else from the session bus.
   WatchXControl();
   if (m_xControl == nullptr) {
     m_busControl = std::make_unique<platform::SessionBusControlReceiver>(
         [this](std::int32_t code) { m_form->ControlMessage(code); });
   }
-
-  m_form = std::make_unique<TFM_Main>(std::move(windowNumber), CurrentSettingsFile().path,
-                                      static_cast<CaptionSurface&>(*this));
   if (TickReportPath() != nullptr) {
     auto* report = new QTimer(this);
     connect(report, &QTimer::timeout, this, [this] { m_form->WriteTickReport(); });
@@ -180,7 +181,8 @@ void CaptionSurfaceWayland::ReadXControl() {
     const std::optional<std::int32_t> code = m_xControl->Decode(event);
     std::free(event);
     if (code) m_form->ControlMessage(*code);
-    if (m_xConnection == nullptr || m_form->Finished()) return;
+    // Once closed, the rest waits for the program's end.
+    if (m_form->Finished()) return;
   }
   if (xcb_connection_has_error(m_xConnection) != 0) m_xNotifier->setEnabled(false);
 }
