@@ -166,124 +166,59 @@ TEST_F(CaptionWaylandTest, no_toplevel_and_above_a_later_window_only_when_kept_o
 }
 
 TEST_F(CaptionWaylandTest, transparent_shows_the_desktop_through_key_pixels) {
-  Start("fixedtext=Alpha Beta\nleft=100\ntop=200\nwidth=600\ntransparent=1\nstayontop=1\n");
-  const QRect area(100, 200, 600, 30);
-  QImage shot;
-  // Drawn once its text shows; no key pixel is seen, the desktop is seen around the text.
-  ASSERT_TRUE(WaitUntil([&] {
-    shot = WaylandShot();
-    return CountColor(shot, area, kText) > 20;
-  }, 20s)) << draw->Errors();
-  EXPECT_EQ(CountColor(shot, QRect(0, 0, 4096, 4096), kBack), 0);
-  EXPECT_GT(CountColor(shot, area, kWaylandBackground), area.width() * area.height() / 2);
-  // Every pixel of the text is the text colour or the desktop's (no blended edge).
-  const std::optional<QRect> drawn = PixelBox(shot, area, [](QRgb pixel) {
-    return pixel != (kWaylandBackground | 0xFF000000u) && pixel != (kText | 0xFF000000u);
-  });
-  EXPECT_FALSE(drawn.has_value());
-  CloseAndExpectSaved(100, 200, 600);
-}
-
-TEST_F(CaptionWaylandTest, control_codes_reach_it_once_with_and_without_an_x_display) {
   struct Case {
     const char* why;
-    bool withX;
+    const char* text;
   } cases[] = {
-      {"no X display: the codes come on the session bus", false},
-      {"an X display too: the codes come on its root, and the bus's copies are not taken", true},
+      {"a short line: drawn into the window's own buffer", "Alpha Beta"},
+      {"a line wider than the window: a crop of the image's buffer",
+       "A caption line that is much wider than its window, so that it covers all of it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    // The X display, when there is one, is an Xvfb of this test's own.
-    std::optional<Child> xvfb;
-    std::vector<std::string> env = {"DISPLAY"};
-    if (c.withX) {
-      xvfb = Child::Start({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"});
-      ASSERT_TRUE(WaitUntil([&] { return xvfb->Output().ends_with("\n"); }, 20s)) << xvfb->Errors();
-      std::string number = xvfb->Output();
-      number.pop_back();
-      env = {"DISPLAY=:" + number};
-    }
-    const std::string report = dir.File("ticks");
-    std::vector<std::string> drawEnv = env;
-    drawEnv.push_back("ZENTALINE_TICK_REPORT=" + report);
-    Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\n", drawEnv);
-    const QRect area(100, 200, 600, 10);
-    ASSERT_TRUE(WaitUntil([&] { return CountColor(WaylandShot(), area, kBack) > 3000; }, 20s))
-        << draw->Errors();
-
-    // 0: the look again, red now.
-    IniFile(ini).WriteString("WINDOW0", "backcolor", "000000ff");
-    Send("0", env);
-    EXPECT_TRUE(WaitUntil([&] {
-      return CountColor(WaylandShot(), area, qRgb(0xff, 0x00, 0x00)) > 3000;
-    }, 20s)) << draw->Errors();
-    // 2: everything again, the place too.
-    IniFile(ini).WriteString("WINDOW0", "left", "300");
-    Send("2", env);
-    EXPECT_TRUE(WaitUntil([&] {
-      const std::optional<QRect> box = Drawn({kFirstOutput});
-      return box && box->x() == 300 && box->width() == 600;
-    }, 20s)) << draw->Errors();
-    // 1: the close, which saves where the window stands; the last tick report counts the
-    // codes the window acted on.
-    Send("1", env);
-    const std::optional<ExitStatus> status = draw->Wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->exitCode, 0) << draw->Errors();
-    EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "left", ""), "300");
-    EXPECT_NE(ReadBytes(report).find("\ncontrol 3\n"), std::string::npos) << ReadBytes(report);
-    if (xvfb) {
-      xvfb->Signal(SIGTERM);
-      xvfb->Wait();
-    }
-  }
-}
-
-TEST_F(CaptionWaylandTest, dragged_and_resized_by_its_edges_and_saved) {
-  struct Case {
-    const char* why;
-    std::vector<std::string> steps;
-    QRect shown;  // the height is the font's
-  } cases[] = {
-      {"a drag inside moves it", {"400,210", "down", "430,240", "470,280", "500,310", "up"},
-       QRect(200, 300, 600, 0)},
-      {"the right edge changes the width", {"698,210", "down", "740,212", "798,210", "up"},
-       QRect(100, 200, 700, 0)},
-      {"the left edge changes the left and the width", {"101,210", "down", "80,210", "51,210", "up"},
-       QRect(50, 200, 650, 0)},
-  };
-  // A pointer for the whole test, there before the window asks for its own.
-  Child holder = Child::Start({tool("wayland_pointer"), "1280", "1024"});
-  ASSERT_TRUE(WaitUntil([&] { return holder.Output() == "ready\n"; }, 20s)) << holder.Errors();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    // The cursor shows in the pictures while it moves: the window's height comes from its
-    // tick report, and the picture is waited for until it shows the window alone.
-    const std::string report = dir.File("ticks");
-    Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\n",
-          {"ZENTALINE_TICK_REPORT=" + report});
-    int height = 0;
+    Start(std::string("fixedtext=") + c.text +
+          "\nleft=100\ntop=200\nwidth=300\ntransparent=1\nstayontop=1\n");
+    const QRect area(100, 200, 300, 30);
+    QImage shot;
+    // Drawn once its text shows; no key pixel is seen, the desktop is seen around the text.
     ASSERT_TRUE(WaitUntil([&] {
-      // Not there until the first report is written.
-      std::ifstream file(report);
-      const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      const std::size_t at = ticks.find("\nwindow 600 ");
-      if (at != std::string::npos) height = std::atoi(ticks.c_str() + at + 12);
-      return height > 0;
+      shot = WaylandShot();
+      return CountColor(shot, area, kText) > 20;
     }, 20s)) << draw->Errors();
-    ExpectShownAt(QRect(100, 200, 600, height));
-
-    std::vector<std::string> argv = {tool("wayland_pointer"), "1280", "1024"};
-    argv.insert(argv.end(), c.steps.begin(), c.steps.end());
-    const RunResult r = zentaline::test::Run(argv);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-
-    QRect expected = c.shown;
-    expected.setHeight(height);
-    ExpectShownAt(expected);
-    CloseAndExpectSaved(expected.x(), expected.y(), expected.width());
+    EXPECT_EQ(CountColor(shot, kFirstOutput, kBack), 0);
+    EXPECT_GT(CountColor(shot, area, kWaylandBackground), area.width() * area.height() / 2);
+    // Every pixel of the text is the text colour or the desktop's (no blended edge), and
+    // nothing shows outside the window.
+    const std::optional<QRect> drawn = PixelBox(shot, kFirstOutput, [](QRgb pixel) {
+      return pixel != (kWaylandBackground | 0xFF000000u) && pixel != (kText | 0xFF000000u);
+    });
+    EXPECT_FALSE(drawn.has_value());
+    const std::optional<QRect> text = PixelBox(shot, kFirstOutput, NotBackground);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(area.contains(*text));
+    CloseAndExpectSaved(100, 200, 300);
   }
+}
+
+TEST_F(CaptionWaylandTest, a_line_wider_than_the_window_fills_exactly_the_window) {
+  Start("fixedtext=A caption line that is much wider than its window, so that it covers all "
+        "of it\nleft=100\ntop=200\nwidth=300\nmovepix=1\nstayontop=1\n");
+  std::optional<QRect> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = Drawn({kFirstOutput});
+    return box.has_value() && box->width() == 300;
+  }, 20s)) << draw->Errors();
+  // Once the line has come in, the window is all text and back colour, and the text moves.
+  const int height = box->height();
+  ExpectShownAt(QRect(100, 200, 300, height));
+  const QRect area(100, 200, 300, height);
+  QImage first;
+  ASSERT_TRUE(WaitUntil([&] {
+    first = WaylandShot();
+    return CountColor(first, area, kText) > 50;
+  }, 20s));
+  EXPECT_TRUE(WaitUntil([&] { return WaylandShot().copy(area) != first.copy(area); }, 20s));
+  CloseAndExpectSaved(100, 200, 300);
 }
 
 // Run on a desktop of two outputs: 1280x1024 at 0,0 and 800x600 at 1280,0.

@@ -20,6 +20,7 @@
 #include "qt_ui_services.h"
 #include "settings_path.h"
 #include "text_render.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "x_connection.h"
 
@@ -91,7 +92,8 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
       m_uiThread(std::make_shared<QtUiThread>(this)),
       m_buffers(m_display->Shm(), [this] {
         if (m_frameWanted && m_frameCallback == nullptr) CommitFrame();
-      }) {
+      }),
+      m_imageBuffers(m_display->Shm(), [] {}) {
   m_geometry = kCaptionLayout;
   m_asked = kCaptionLayout;
   m_windowColor = kCaptionLayoutColor;
@@ -341,11 +343,30 @@ RenderedImage CaptionSurfaceWayland::Render(const RenderRequest& request) {
   RenderResult result = zentaline::RenderText(request.font, request.backColor, request.lines,
                                               request.lineIndex, request.scrollDir, Dpi(), options);
   m_image = std::move(result.image);
+  // The image's own buffer, for the frames the compositor crops out of it: within a size
+  // every renderer takes as one texture.
+  m_imageBuffer = nullptr;
+  m_imageAttached = false;
+  constexpr int kMaxCropSide = 8192;
+  if (m_display->Viewporter() != nullptr && m_image.width() <= kMaxCropSide &&
+      m_image.height() <= kMaxCropSide) {
+    m_imageBuffer = m_imageBuffers.Next(m_image.width(), m_image.height());
+    if (m_imageBuffer != nullptr) {
+      QPainter painter(&ShmBuffers::Image(*m_imageBuffer));
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(0, 0, m_image);
+    }
+  }
   RenderedImage rendered;
   static_cast<RenderMetrics&>(rendered) = result;
   rendered.imageWidth = m_image.width();
   rendered.imageHeight = m_image.height();
   return rendered;
+}
+
+void CaptionSurfaceWayland::DropImage() {
+  m_image = QImage();
+  m_imageBuffer = nullptr;
 }
 
 void CaptionSurfaceWayland::Present(std::int32_t x, std::int32_t y) {
@@ -365,6 +386,9 @@ void CaptionSurfaceWayland::MapSurface() {
       m_stayOnTop ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM,
       "zentaline-caption");
   zwlr_layer_surface_v1_add_listener(m_layerSurface, &Listeners::kLayerSurface, this);
+  if (m_display->Viewporter() != nullptr)
+    m_viewport = wp_viewporter_get_viewport(m_display->Viewporter(), m_surface);
+  m_cropping = false;
   zwlr_layer_surface_v1_set_anchor(m_layerSurface, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
   zwlr_layer_surface_v1_set_keyboard_interactivity(
@@ -387,6 +411,9 @@ void CaptionSurfaceWayland::UnmapSurface() {
   m_originSyncs.clear();
   if (m_frameCallback != nullptr) wl_callback_destroy(m_frameCallback);
   m_frameCallback = nullptr;
+  if (m_viewport != nullptr) wp_viewport_destroy(m_viewport);
+  m_viewport = nullptr;
+  m_imageAttached = false;
   if (m_layerSurface != nullptr) zwlr_layer_surface_v1_destroy(m_layerSurface);
   m_layerSurface = nullptr;
   if (m_surface != nullptr) wl_surface_destroy(m_surface);
@@ -448,24 +475,58 @@ void CaptionSurfaceWayland::OnFrameDone(std::uint32_t) {
   if (m_frameWanted) CommitFrame();
 }
 
+bool CaptionSurfaceWayland::CommitCrop() {
+  const std::int32_t width = m_geometry.width;
+  const std::int32_t height = m_geometry.height;
+  if (m_viewport == nullptr || m_imageBuffer == nullptr || m_imageX > 0 || m_imageY > 0 ||
+      std::int64_t{m_imageX} + m_image.width() < width ||
+      std::int64_t{m_imageY} + m_image.height() < height)
+    return false;
+  // The buffer goes to the compositor once per rendering; later frames only move the crop.
+  if (!m_imageAttached) {
+    wl_surface_attach(m_surface, ShmBuffers::WlBuffer(*m_imageBuffer), 0, 0);
+    ShmBuffers::MarkBusy(*m_imageBuffer);
+    m_imageAttached = true;
+  }
+  wp_viewport_set_source(m_viewport, wl_fixed_from_int(-m_imageX), wl_fixed_from_int(-m_imageY),
+                         wl_fixed_from_int(width), wl_fixed_from_int(height));
+  wp_viewport_set_destination(m_viewport, width, height);
+  m_cropping = true;
+  wl_surface_damage(m_surface, 0, 0, width, height);
+  return true;
+}
+
+void CaptionSurfaceWayland::ClearCrop() {
+  if (!m_cropping) return;
+  const wl_fixed_t unset = wl_fixed_from_int(-1);
+  wp_viewport_set_source(m_viewport, unset, unset, unset, unset);
+  wp_viewport_set_destination(m_viewport, -1, -1);
+  m_cropping = false;
+}
+
 void CaptionSurfaceWayland::CommitFrame() {
   if (m_surface == nullptr || !m_configured) return;
-  ShmBuffers::Buffer* buffer = m_buffers.Next(m_geometry.width, m_geometry.height);
-  // Both buffers are with the compositor: the next release brings this frame.
-  if (buffer == nullptr) return;
-  QImage& target = ShmBuffers::Image(*buffer);
-  {
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(target.rect(), m_transparent ? QColor(Qt::transparent) : Opaque(m_windowColor));
-    if (!m_image.isNull()) painter.drawImage(m_imageX, m_imageY, m_image);
+  if (!CommitCrop()) {
+    ClearCrop();
+    ShmBuffers::Buffer* buffer = m_buffers.Next(m_geometry.width, m_geometry.height);
+    // Both buffers are with the compositor: the next release brings this frame.
+    if (buffer == nullptr) return;
+    QImage& target = ShmBuffers::Image(*buffer);
+    {
+      QPainter painter(&target);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(target.rect(),
+                       m_transparent ? QColor(Qt::transparent) : Opaque(m_windowColor));
+      if (!m_image.isNull()) painter.drawImage(m_imageX, m_imageY, m_image);
+    }
+    wl_surface_attach(m_surface, ShmBuffers::WlBuffer(*buffer), 0, 0);
+    wl_surface_damage_buffer(m_surface, 0, 0, m_geometry.width, m_geometry.height);
+    ShmBuffers::MarkBusy(*buffer);
+    m_imageAttached = false;
   }
-  wl_surface_attach(m_surface, ShmBuffers::WlBuffer(*buffer), 0, 0);
-  wl_surface_damage_buffer(m_surface, 0, 0, m_geometry.width, m_geometry.height);
   m_frameCallback = wl_surface_frame(m_surface);
   wl_callback_add_listener(m_frameCallback, &Listeners::kFrame, this);
   wl_surface_commit(m_surface);
-  ShmBuffers::MarkBusy(*buffer);
   m_frameWanted = false;
   if (m_layerStateSent) {
     m_layerStateSent = false;

@@ -25,6 +25,7 @@
 struct wl_callback;
 struct wl_output;
 struct wl_surface;
+struct wp_viewport;
 struct zwlr_layer_surface_v1;
 
 namespace zentaline {
@@ -33,7 +34,8 @@ namespace zentaline {
 // the output that holds the window, its margins the window's place on that output. It
 // owns the form and turns events into calls on it; the compositor's frame callbacks pace
 // the commits (at most one a frame), and the image is drawn by the Qt face's renderer into
-// shared-memory buffers. The overlay layer keeps the window above all others
+// shared-memory buffers, or, where the compositor crops buffers and the image covers the
+// window, each frame is a crop of the image's own buffer. The overlay layer keeps the window above all others
 // (stayontop=1), the bottom layer lets them cover it; it never takes the keyboard and is
 // no toplevel. Control codes come from the X root where an X display answers, from the
 // session bus where none does (the controller sends both).
@@ -69,7 +71,7 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   double Dpi() const override;
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;
-  void DropImage() override { m_image = QImage(); }
+  void DropImage() override;
   bool PostTick() override;
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
@@ -102,6 +104,10 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   // frame is drawn); until then the form's ticks move the text and this only presents.
   void OnFrameDone(std::uint32_t timeMs);
   void CommitFrame();
+  // The frame as a crop of the image's own buffer, when the image covers the whole window
+  // at its place and the compositor crops (wp_viewporter): nothing is copied.
+  bool CommitCrop();
+  void ClearCrop();
   // The compositor has taken every request up to a commit that put the window at
   // `origin`: the pointer events it sends from now on are relative to that place.
   void OnOriginTaken(wl_callback* sync, SavedGeometry::Rect origin);
@@ -117,9 +123,17 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   std::unique_ptr<TFM_Main> m_form;
   std::unique_ptr<QSocketNotifier> m_waylandNotifier;
   ShmBuffers m_buffers;
+  // The image in buffers of its own, for frames the compositor crops out of it.
+  ShmBuffers m_imageBuffers;
+  ShmBuffers::Buffer* m_imageBuffer = nullptr;
+  // The image's buffer is the surface's since the last rendering.
+  bool m_imageAttached = false;
 
   wl_surface* m_surface = nullptr;
   zwlr_layer_surface_v1* m_layerSurface = nullptr;
+  wp_viewport* m_viewport = nullptr;
+  // The surface shows a crop of the image's buffer.
+  bool m_cropping = false;
   wl_callback* m_frameCallback = nullptr;
   wl_output* m_surfaceOutput = nullptr;
   bool m_configured = false;

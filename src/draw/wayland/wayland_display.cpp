@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace zentaline {
@@ -150,6 +151,7 @@ WaylandDisplay::~WaylandDisplay() {
     if ((*it)->xdgOutput != nullptr) zxdg_output_v1_destroy((*it)->xdgOutput);
     wl_output_release((*it)->output);
   }
+  if (m_viewporter != nullptr) wp_viewporter_destroy(m_viewporter);
   if (m_xdgOutputManager != nullptr) zxdg_output_manager_v1_destroy(m_xdgOutputManager);
   if (m_layerShell != nullptr) {
     if (zwlr_layer_shell_v1_get_version(m_layerShell) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
@@ -181,6 +183,8 @@ void WaylandDisplay::Global(void* data, wl_registry* registry, std::uint32_t nam
     self->m_xdgOutputManager =
         static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
     for (const std::unique_ptr<Output>& output : self->m_outputs) self->WatchXdgOutput(*output);
+  } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+    self->m_viewporter = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
   } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
     self->AddOutput(name, version);
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && self->m_seat == nullptr) {

@@ -21,9 +21,10 @@ struct wl_surface;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct wp_viewporter;
 
 // The connection to a Wayland compositor and its globals: compositor, shm, layer shell,
-// outputs with their places in the desktop's layout (xdg-output), and the seat's pointer
+// viewporter where there is one, outputs with their places in the desktop's layout (xdg-output), and the seat's pointer
 // with its cursor. It reads no event itself: the owner dispatches when the connection's
 // descriptor is readable. Objects are destroyed in reverse order of creation.
 namespace zentaline {
@@ -63,6 +64,8 @@ class WaylandDisplay {
   wl_compositor* Compositor() const { return m_compositor; }
   wl_shm* Shm() const { return m_shm; }
   zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
+  // nullptr when the compositor cannot crop and scale buffers.
+  wp_viewporter* Viewporter() const { return m_viewporter; }
   // The outputs' rectangles in the layout, and the output of each, in the same order.
   std::vector<SavedGeometry::Rect> OutputRects() const;
   wl_output* OutputAt(std::size_t index) const { return m_outputs.at(index)->output; }
@@ -98,6 +101,7 @@ class WaylandDisplay {
   wl_shm* m_shm = nullptr;
   zwlr_layer_shell_v1* m_layerShell = nullptr;
   zxdg_output_manager_v1* m_xdgOutputManager = nullptr;
+  wp_viewporter* m_viewporter = nullptr;
   wl_seat* m_seat = nullptr;
   wl_pointer* m_pointer = nullptr;
   wl_cursor_theme* m_cursorTheme = nullptr;
