@@ -178,7 +178,8 @@ TEST_F(CaptionWaylandTest, transparent_shows_the_desktop_through_key_pixels) {
     SCOPED_TRACE(c.why);
     Start(std::string("fixedtext=") + c.text +
           "\nleft=100\ntop=200\nwidth=300\ntransparent=1\nstayontop=1\n");
-    const QRect area(100, 200, 300, 30);
+    // The window's rows (about 31 at this font) and a few below.
+    const QRect area(100, 200, 300, 40);
     QImage shot;
     // Drawn once its text shows; no key pixel is seen, the desktop is seen around the text.
     ASSERT_TRUE(WaitUntil([&] {
