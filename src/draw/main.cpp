@@ -251,7 +251,8 @@ std::string TFM_Main::TickReport() const {
   return "posted " + std::to_string(m_ticksPosted.load()) + "\nhandled " +
          std::to_string(m_ticksHandled) + "\ncontrol " + std::to_string(m_controlMessages) +
          "\nimage " + std::to_string(m_imageWidth) + " " + std::to_string(m_imageHeight) +
-         "\nwindow " + std::to_string(window.width) + " " + std::to_string(window.height) + "\n";
+         "\nwindow " + std::to_string(window.width) + " " + std::to_string(window.height) +
+         "\nmonitors " + std::to_string(m_savedGeometry.Monitors().size()) + "\n";
 }
 
 void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }

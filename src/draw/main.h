@@ -153,7 +153,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   // window manager may have moved it since, in answer to the change).
   void MonitorsChanged(const SavedGeometry::Rect& seen);
 
-  // The tick report: ticks posted and handled, control messages, image and window sizes.
+  // The tick report: ticks posted and handled, control messages, image and window sizes,
+  // the monitors known.
   std::string TickReport() const;
   void WriteTickReport();
 

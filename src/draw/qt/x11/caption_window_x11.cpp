@@ -228,7 +228,9 @@ QRect CaptionWindowX11::ServerGeometry() const { return platform::ServerGeometry
 bool CaptionWindowX11::Mapped() const { return platform::Mapped(m_x); }
 
 QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
-  return platform::RequestGeometry(m_x, target);
+  const QRect outcome = platform::RequestGeometry(m_x, target);
+  if (platform::Mapped(m_x)) m_seenGeometry = outcome;
+  return outcome;
 }
 
 void CaptionWindowX11::SetClickThrough(bool on) { platform::SetClickThrough(m_x, on); }
@@ -253,8 +255,9 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
     return false;
   }
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
-    if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_x.window && m_mapped)
-      m_mapped();
+    if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
+    m_seenGeometry = ServerGeometry();
+    if (m_mapped) m_mapped();
     return false;
   }
   if (m_mode != Mode::Shaped || !m_framed || m_tiles.Empty()) return false;

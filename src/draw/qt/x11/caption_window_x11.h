@@ -92,8 +92,9 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QRect RequestGeometry(const QRect& target);
 
   // The monitors as last read; `changed` is called when they change (read again once a
-  // second and at each RandR notification) with the window's geometry from the read
-  // before, which a window manager answering the change has not yet moved.
+  // second and at each RandR notification) with the window's geometry from before the
+  // change (the read before, its map or its last request), which a window manager
+  // answering the change has not moved yet.
   const std::vector<QRect>& Monitors() const { return m_monitorList; }
   void SetMonitorsChangedHandler(std::function<void(const QRect& seen)> changed) {
     m_monitorsChanged = std::move(changed);
@@ -142,7 +143,8 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
 
   MonitorsX11 m_monitors;
   std::vector<QRect> m_monitorList;
-  QRect m_seenGeometry;  // at the last read of the monitors, once mapped
+  // Where the window stood at the last read of the monitors, its map or its last request.
+  QRect m_seenGeometry;
   QTimer m_monitorTimer;
   std::function<void(const QRect&)> m_monitorsChanged;
 };
