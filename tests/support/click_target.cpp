@@ -4,7 +4,8 @@
 //   click_target X Y WIDTH HEIGHT
 //
 // The window is override-redirect (no window manager places or frames it), so it stands
-// at X, Y with the given size with or without a window manager. It prints "mapped" once
+// at X, Y with the given size with or without a window manager, and it lies at the bottom
+// of the stack, beneath every other window, as a desktop does. It prints "mapped" once
 // it is on the screen, then "press BUTTON X Y" (window coordinates) for each press, each
 // line flushed at once. It runs until it is killed.
 #include <xcb/xcb.h>
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                       static_cast<std::uint32_t>(title.size()), title.data());
   xcb_map_window(c, window);
+  const std::uint32_t below[] = {XCB_STACK_MODE_BELOW};
+  xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, below);
   xcb_flush(c);
   while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
     switch (event->response_type & 0x7F) {

@@ -233,7 +233,10 @@ QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
   return outcome;
 }
 
-void CaptionWindowX11::SetClickThrough(bool on) { platform::SetClickThrough(m_x, on); }
+void CaptionWindowX11::SetClickThrough(bool on) {
+  m_clickThrough = on;
+  platform::SetClickThrough(m_x, on);
+}
 
 void CaptionWindowX11::CheckMonitors() {
   const QRect seen = m_seenGeometry;
@@ -257,6 +260,9 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
     if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
     m_seenGeometry = ServerGeometry();
+    // A window manager reads the input shape only when told of a change of it (openbox
+    // gives its frame the client's shape then): set again once it has taken the window.
+    if (m_clickThrough) platform::SetClickThrough(m_x, true);
     if (m_mapped) m_mapped();
     return false;
   }

@@ -147,6 +147,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QRect m_seenGeometry;
   QTimer m_monitorTimer;
   std::function<void(const QRect&)> m_monitorsChanged;
+  bool m_clickThrough = false;
 };
 
 }  // namespace zentaline::platform
