@@ -231,8 +231,10 @@ void TFM_Main::FormClose() {
       const std::string& section = m_settings.SectionName();
       // Relative to the monitor the position was loaded for, as it was read.
       const WindowSettings::Point origin = m_settings.GeometryOrigin();
-      m_iniFile.WriteInteger(section, key::left.name, ToInt32(std::int64_t{geometry.x} - origin.x));
-      m_iniFile.WriteInteger(section, key::top.name, ToInt32(std::int64_t{geometry.y} - origin.y));
+      m_iniFile.WriteInteger(section, key::left.name,
+                             ToInt32(std::int64_t{geometry.x} - origin.x));
+      m_iniFile.WriteInteger(section, key::top.name,
+                             ToInt32(std::int64_t{geometry.y} - origin.y));
       m_iniFile.WriteInteger(section, key::width.name, geometry.width);
       m_iniFile.WriteInteger(section, key::height.name, geometry.height);
     } catch (...) {
@@ -284,7 +286,8 @@ void TFM_Main::PlaceOnMonitors(const SavedGeometry::Rect& seen) {
                       .widthChanges = target->width != actual.width,
                       .heightChanges = target->height != actual.height});
   // Back home: that is where the window means to be, as if the form had asked for it.
-  if (away && !m_savedGeometry.AwayFromHome()) m_savedGeometry.Asked(*target, answered.value_or(*target));
+  if (away && !m_savedGeometry.AwayFromHome())
+    m_savedGeometry.Asked(*target, answered.value_or(*target));
 }
 
 void TFM_Main::ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit) {

@@ -30,7 +30,8 @@ int InputRectangles(DrawTest& t) {
 int Presses(const Child& target) {
   const std::string out = target.Output();
   int count = 0;
-  for (std::size_t at = out.find("press "); at != std::string::npos; at = out.find("press ", at + 1))
+  for (std::size_t at = out.find("press "); at != std::string::npos;
+       at = out.find("press ", at + 1))
     ++count;
   return count;
 }

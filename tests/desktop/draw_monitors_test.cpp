@@ -3,10 +3,10 @@
 // unplugging and plugging back would, with and without a window manager.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -60,7 +60,8 @@ class MonitorsTest : public DrawTest {
   bool Knows(int count) {
     return WaitUntil([&] {
       std::ifstream in(dir.File("report"));
-      const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string report((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
       return report.find("\nmonitors " + std::to_string(count) + "\n") !=
              std::string::npos;
     });
@@ -83,7 +84,8 @@ class MonitorsTest : public DrawTest {
 
     RemoveRightMonitor();
     ASSERT_TRUE(Knows(1));
-    EXPECT_TRUE(StandsAt([&](const XDesktop::Rect& r) { return OnLeftMonitor(r) && r.width == 300; }))
+    EXPECT_TRUE(
+        StandsAt([&](const XDesktop::Rect& r) { return OnLeftMonitor(r) && r.width == 300; }))
         << "the window stays on no monitor";
 
     Xdotool({"windowmove", std::to_string(window), "1220", "100"});
@@ -141,7 +143,8 @@ TEST_F(MonitorsTest, without_a_window_manager_too) {
   ASSERT_NE(display, nullptr);
   for (const ProcessInfo& wm : ProcessesWithEnv("openbox", "DISPLAY", display))
     ::kill(wm.pid, SIGTERM);
-  ASSERT_TRUE(WaitUntil([&] { return !x.SelectionOwner("WM_S0"); })) << "the window manager runs on";
+  ASSERT_TRUE(WaitUntil([&] { return !x.SelectionOwner("WM_S0"); }))
+      << "the window manager runs on";
   MonitorGoesAndComesBack();
 }
 

@@ -743,8 +743,9 @@ TEST_F(DrawDesktop, clickthrough_lets_clicks_reach_the_window_beneath_until_code
   // A click on the caption reaches the window beneath, where the caption is.
   MouseTo(300, 270);
   RunUnix({"xdotool", "click", "1"});
-  EXPECT_TRUE(WaitUntil([&] { return ReadBytes(clicks).find("press 300 270\n") != std::string::npos; }))
-      << ReadBytes(clicks);
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadBytes(clicks).find("press 300 270\n") != std::string::npos;
+  })) << ReadBytes(clicks);
   // So does a drag's press: the caption stays where it is.
   MouseTo(350, 280);
   MouseDown();
