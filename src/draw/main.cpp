@@ -224,6 +224,7 @@ void TFM_Main::EndSession() {
 void TFM_Main::FormClose() {
   m_finished = true;
   m_textChangeTimer.SetInterval(0);
+  if (m_settleTimer) m_settleTimer->Stop();
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
@@ -263,7 +264,32 @@ void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }
 
 void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
                                 const SavedGeometry::Rect& screen) {
-  m_savedGeometry.Answered(answered, screen);
+  if (!m_savedGeometry.Answered(answered, screen) || m_finished) return;
+  // A late answer to an earlier request. It comes in a burst of them (Wine relays the
+  // window manager's answers to each request and state change): the last request is asked
+  // for once more when the window system has been quiet for a while.
+  if (!m_settleTimer) m_settleTimer = m_surface.MakeTimer([this] { GeometrySettled(); });
+  m_settleTimer->Start(kGeometrySettleMs);
+}
+
+void TFM_Main::GeometrySettled() {
+  m_settleTimer->Stop();
+  if (m_finished || !m_savedGeometry.MayAskAgain()) return;
+  // A request or a change under way ends with a request of its own; ask after it.
+  if (m_requesting || m_geometryChanges > 0) {
+    m_settleTimer->Start(kGeometrySettleMs);
+    return;
+  }
+  const std::optional<SavedGeometry::Rect> again = Request(
+      {.rect = IntendedGeometry(), .moves = true, .widthChanges = true, .heightChanges = true});
+  if (again) m_savedGeometry.AskedAgain(*again);
+}
+
+std::optional<SavedGeometry::Rect> TFM_Main::Request(const GeometryRequest& request) {
+  m_requesting = true;
+  const std::optional<SavedGeometry::Rect> answered = m_surface.RequestGeometry(request);
+  m_requesting = false;
+  return answered;
 }
 
 void TFM_Main::MovedByUser() { m_savedGeometry.MovedByUser(); }
@@ -280,11 +306,11 @@ void TFM_Main::PlaceOnMonitors(const SavedGeometry::Rect& seen) {
   const bool away = m_savedGeometry.AwayFromHome();
   const std::optional<SavedGeometry::Rect> target = m_savedGeometry.Place(seen, actual);
   if (!target || *target == actual) return;
-  const std::optional<SavedGeometry::Rect> answered = m_surface.RequestGeometry(
-      GeometryRequest{.rect = *target,
-                      .moves = target->x != actual.x || target->y != actual.y,
-                      .widthChanges = target->width != actual.width,
-                      .heightChanges = target->height != actual.height});
+  const std::optional<SavedGeometry::Rect> answered =
+      Request({.rect = *target,
+               .moves = target->x != actual.x || target->y != actual.y,
+               .widthChanges = target->width != actual.width,
+               .heightChanges = target->height != actual.height});
   // Back home: that is where the window means to be, as if the form had asked for it.
   if (away && !m_savedGeometry.AwayFromHome())
     m_savedGeometry.Asked(*target, answered.value_or(*target));
@@ -318,7 +344,7 @@ void TFM_Main::ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometr
     request.rect.x = actual.x;
     request.rect.y = actual.y;
   }
-  const std::optional<SavedGeometry::Rect> answered = m_surface.RequestGeometry(request);
+  const std::optional<SavedGeometry::Rect> answered = Request(request);
   if (!answered) return;
   m_geometryAsked = true;
   m_savedGeometry.Asked(target, *answered);

@@ -143,7 +143,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void EndSession();
 
   // The window system placed the window by itself, in answer to the form's request;
-  // `screen` is the whole desktop (see SavedGeometry::Answered).
+  // `screen` is the whole desktop (see SavedGeometry::Answered). After a late answer to an
+  // earlier request, the last request is asked for once more when the window system has
+  // reported nothing for kGeometrySettleMs.
   void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
   // The user began to move or resize the window.
   void MovedByUser();
@@ -171,12 +173,15 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void WMDrawTick();
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
+  void GeometrySettled();
   void StartDrawThread();
   void DrawThreadEnded();
 
   SavedGeometry::Rect IntendedGeometry() const;
   // The geometry inside a change, else the intended one.
   SavedGeometry::Rect CurrentGeometry() const;
+  // The surface's request, marked as the form's own while it runs.
+  std::optional<SavedGeometry::Rect> Request(const GeometryRequest& request);
   void ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometry::Rect& target);
   void ResizeOuter(std::int32_t width, std::int32_t height);
   // Puts a window that lies on no monitor onto one, or back home (see MonitorPlacement).
@@ -216,6 +221,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   TDrawCtl_Thread* m_drawThread = nullptr;
   bool m_closeAllowed = false;
   bool m_finished = false;
+  bool m_requesting = false;
+  static constexpr int kGeometrySettleMs = 250;
+  std::unique_ptr<UiTimer> m_settleTimer;
 
   // Changes made in one go (a load, a render) collect here and reach the window as one
   // request, when the outermost of them ends. They start from the intended geometry: what

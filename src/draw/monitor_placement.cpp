@@ -44,9 +44,13 @@ void MonitorPlacement::Asked(const Rect& asked, const Rect& answered) {
     m_home.reset();
 }
 
-void MonitorPlacement::Answered(const Rect& answered, const Rect& screen) {
-  m_saved.Answered(answered, screen);
+bool MonitorPlacement::Answered(const Rect& answered, const Rect& screen) {
+  return m_saved.Answered(answered, screen) && !m_home;
 }
+
+bool MonitorPlacement::MayAskAgain() const { return !m_home && m_saved.MayAskAgain(); }
+
+void MonitorPlacement::AskedAgain(const Rect& answered) { m_saved.AskedAgain(answered); }
 
 void MonitorPlacement::MovedByUser() {
   m_saved.MovedByUser();

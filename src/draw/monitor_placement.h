@@ -23,7 +23,10 @@ class MonitorPlacement {
   // SavedGeometry's events (see there). A request for another place than home ends the
   // stay away from it; one for a new size alone keeps it, with home taking the size.
   void Asked(const Rect& asked, const Rect& answered);
-  void Answered(const Rect& answered, const Rect& screen);
+  bool Answered(const Rect& answered, const Rect& screen);
+  // Never while away from home: what the form asked for last is off the monitors.
+  bool MayAskAgain() const;
+  void AskedAgain(const Rect& answered);
   void MovedByUser();
 
   // The monitors as the window system has them now; none: not known, no rule applies.

@@ -234,5 +234,22 @@ TEST(monitor_placement, a_window_manager_placing_the_window_at_the_map_is_still_
   EXPECT_EQ(Show(window.Saved()), Show({-400, 100, 300, 40}));
 }
 
+TEST(monitor_placement, asks_nothing_again_while_away_from_home) {
+  MonitorPlacement placement;
+  const Rect first{1500, 100, 300, 40};
+  const Rect last{1500, 100, 300, 60};
+  placement.Asked(first, first);
+  placement.Asked(last, last);
+  placement.SetMonitors(kBoth);
+  // A late answer to the first request: the form may ask for the last one again.
+  EXPECT_TRUE(placement.Answered(first, kScreen));
+  EXPECT_TRUE(placement.MayAskAgain());
+  placement.SetMonitors(kLeftOnly);
+  ASSERT_TRUE(placement.Place(last, last).has_value());
+  // What it asked for last lies off the monitors now.
+  EXPECT_FALSE(placement.MayAskAgain());
+  EXPECT_FALSE(placement.Answered(first, kScreen));
+}
+
 }  // namespace
 }  // namespace zentaline

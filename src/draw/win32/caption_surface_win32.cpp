@@ -13,8 +13,9 @@ namespace {
 
 // Runs the pacing thread's end handler (and any other posted task) on the UI thread.
 constexpr UINT kRunTasksMessage = WM_APP + 1;
-constexpr UINT_PTR kTextChangeTimerId = 1;
-constexpr UINT_PTR kTickReportTimerId = 2;
+constexpr UINT_PTR kTickReportTimerId = 1;
+// The form's timers take the ids from here on, in the order it makes them.
+constexpr UINT_PTR kFirstFormTimerId = 2;
 
 // Opt-in tick report for the benchmark and the tests: ZENTALINE_TICK_REPORT=path.
 BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
@@ -50,8 +51,9 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
     return 0;
   });
   On(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
-    if (id == kTextChangeTimerId && m_textChangeTimer != nullptr) m_textChangeTimer->Elapsed();
     if (id == kTickReportTimerId) m_form->WriteTickReport();
+    if (id >= kFirstFormTimerId && id - kFirstFormTimerId < m_formTimers.size())
+      m_formTimers[id - kFirstFormTimerId]->Elapsed();
     return 0;
   });
   // The control message, posted to this window's own handle, in whatever loop dispatches
@@ -62,22 +64,26 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   });
   // A move or resize by the user runs in the system's loop, which this message opens.
   On(WM_ENTERSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    m_inSizeMove = true;
     m_form->MovedByUser();
     return Default(WM_ENTERSIZEMOVE, wParam, lParam);
   });
   // Where the loop leaves the window is the user's, also when the form changed the window
   // in between (a reload during the move).
   On(WM_EXITSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    m_inSizeMove = false;
     m_form->MovedByUser();
     return Default(WM_EXITSIZEMOVE, wParam, lParam);
   });
   // Any other change that the form did not make is the system's answer to it: under Wine
-  // a window manager that keeps the window on the screen, or places it as it maps it.
+  // a window manager that keeps the window on the screen, or places it as it maps it, or
+  // the X server's late answer to an earlier request. Changes during the system's move
+  // loop are the user's, also after a request the form made in it.
   On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
     const LRESULT result = Default(WM_WINDOWPOSCHANGED, wParam, lParam);
     if (Monitors() == m_monitors) m_seenGeometry = Geometry();
     // The window's destruction also hides it, once the form may be gone.
-    if (m_form != nullptr)
+    if (m_form != nullptr && !m_inSizeMove)
       m_form->GeometryAnswered(Geometry(), {GetSystemMetrics(SM_XVIRTUALSCREEN),
                                             GetSystemMetrics(SM_YVIRTUALSCREEN),
                                             GetSystemMetrics(SM_CXVIRTUALSCREEN),
@@ -121,8 +127,9 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
 }
 
 CaptionSurfaceWin32::~CaptionSurfaceWin32() {
-  // The pacing thread is cut off before the window goes.
+  // The pacing thread is cut off before the window goes; the form's timers go with it.
   m_form.reset();
+  m_formTimers.clear();
   m_uiThread->Close();
   // Destroyed while the handlers' object is still whole.
   if (Handle() != nullptr) DestroyWindow(Handle());
@@ -142,8 +149,9 @@ void CaptionSurfaceWin32::ShowFirst() {
 bool CaptionSurfaceWin32::PostTick() { return PostMessageW(Handle(), WM_DRAWTICK, 0, 0) != 0; }
 
 std::unique_ptr<UiTimer> CaptionSurfaceWin32::MakeTimer(std::function<void()> timeout) {
-  auto timer = std::make_unique<WindowTimer>(Handle(), kTextChangeTimerId, std::move(timeout));
-  m_textChangeTimer = timer.get();
+  auto timer = std::make_unique<WindowTimer>(Handle(), kFirstFormTimerId + m_formTimers.size(),
+                                             std::move(timeout));
+  m_formTimers.push_back(timer.get());
   return timer;
 }
 

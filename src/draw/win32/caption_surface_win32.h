@@ -67,9 +67,12 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
 
   platform::ControlChannel m_control;
   std::shared_ptr<WindowUiThread> m_uiThread;
-  WindowTimer* m_textChangeTimer = nullptr;  // owned by the form's change timer
+  // The form's timers, owned by the form; each one's id is its index + kFirstFormTimerId.
+  std::vector<WindowTimer*> m_formTimers;
   std::wstring m_tickReportPath;
   int m_dpi = 96;
+  // Inside the system's move or resize loop.
+  bool m_inSizeMove = false;
   // The monitors as last seen, and where the window stood while they were so: the system
   // moves windows off a monitor that goes before it tells of the change.
   std::vector<SavedGeometry::Rect> m_monitors;
