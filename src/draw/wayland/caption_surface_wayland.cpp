@@ -99,8 +99,13 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
   m_windowColor = kCaptionLayoutColor;
   m_display->SetPointerListener(this);
   m_display->SetOutputsChanged([this] {
-    // The window keeps its place in the layout; the output under it may be another now.
-    if (m_layerSurface != nullptr) QTimer::singleShot(0, this, [this] { OnClosed(); });
+    // The window keeps its place in the layout; the output under it may be another now,
+    // and the form's rules for windows off every monitor may move it.
+    QTimer::singleShot(0, this, [this, seen = m_geometry] {
+      if (m_form->Finished()) return;
+      OnClosed();
+      m_form->MonitorsChanged(seen);
+    });
   });
 
   m_waylandNotifier = std::make_unique<QSocketNotifier>(m_display->Fd(), QSocketNotifier::Read);
@@ -324,6 +329,26 @@ void CaptionSurfaceWayland::SetStayOnTop(bool on) {
   }
 }
 
+void CaptionSurfaceWayland::SetClickThrough(bool on) {
+  if (on == m_clickThrough) return;
+  m_clickThrough = on;
+  if (on) m_drag.reset();
+  if (m_surface == nullptr) return;
+  SendInputRegion();
+  ScheduleCommit();
+}
+
+void CaptionSurfaceWayland::SendInputRegion() {
+  if (!m_clickThrough) {
+    // The whole surface, as it is by default.
+    wl_surface_set_input_region(m_surface, nullptr);
+    return;
+  }
+  wl_region* empty = wl_compositor_create_region(m_display->Compositor());
+  wl_surface_set_input_region(m_surface, empty);
+  wl_region_destroy(empty);
+}
+
 void CaptionSurfaceWayland::SetWindowColor(std::uint32_t color) {
   m_windowColor = color;
   ScheduleCommit();
@@ -396,6 +421,7 @@ void CaptionSurfaceWayland::MapSurface() {
   // Other surfaces do not make room for a caption window.
   zwlr_layer_surface_v1_set_exclusive_zone(m_layerSurface, -1);
   SendLayerState();
+  SendInputRegion();
   m_layerStateSent = false;
   // Pointer events come only once the surface is mapped, where this puts it.
   m_eventOrigin = m_geometry;

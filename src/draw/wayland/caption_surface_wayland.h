@@ -69,6 +69,8 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   GeometryLimits Limits() const override;
   std::int32_t VirtualDesktopWidth() const override;
   double Dpi() const override;
+  std::vector<SavedGeometry::Rect> Monitors() const override { return m_display->OutputRects(); }
+  void SetClickThrough(bool on) override;
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;
   void DropImage() override;
@@ -95,6 +97,7 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   void UnmapSurface();
   // The layer surface's state for the current geometry, applied with the next commit.
   void SendLayerState();
+  void SendInputRegion();
   void OnConfigure(std::uint32_t serial, std::uint32_t width, std::uint32_t height);
   void OnClosed();
   // A new frame is wanted: committed now, or at the next frame callback.
@@ -156,6 +159,8 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   std::int32_t m_marginTop = 0;
 
   bool m_stayOnTop = false;
+  // The pointer passes through to what lies beneath: an empty input region.
+  bool m_clickThrough = false;
   bool m_transparent = false;
   std::uint32_t m_windowColor = 0;
   QImage m_image;
