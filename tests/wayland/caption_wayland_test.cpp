@@ -222,6 +222,50 @@ TEST_F(CaptionWaylandTest, a_line_wider_than_the_window_fills_exactly_the_window
   CloseAndExpectSaved(100, 200, 300);
 }
 
+TEST_F(CaptionWaylandTest, click_through_lets_the_pointer_pass_until_code_2_turns_it_off) {
+  Child holder = Child::Start({tool("wayland_pointer"), "1280", "1024"});
+  ASSERT_TRUE(WaitUntil([&] { return holder.Output() == "ready\n"; }, 20s)) << holder.Errors();
+  const std::string report = dir.File("ticks");
+  Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\nclickthrough=1\n",
+        {"ZENTALINE_TICK_REPORT=" + report});
+  const auto handled = [&] {
+    std::ifstream file(report);
+    const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t at = ticks.find("handled ");
+    return at == std::string::npos ? 0L : std::atol(ticks.c_str() + at + 8);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return handled() > 0; }, 20s)) << draw->Errors();
+  std::optional<QRect> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = Drawn({kFirstOutput});
+    return box && box->topLeft() == QPoint(100, 200) && box->width() == 600;
+  }, 20s)) << draw->Errors();
+  const int height = box->height();
+  const auto drag = [&] {
+    const RunResult r = zentaline::test::Run({tool("wayland_pointer"), "1280", "1024", "400,210",
+                                              "down", "450,260", "500,310", "up"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  // The compositor has taken the drag; once the window has gone on handling ticks, it has
+  // had every event the drag could bring it.
+  drag();
+  const long after = handled();
+  ASSERT_TRUE(WaitUntil([&] { return handled() > after + 20; }, 20s));
+  ExpectShownAt(QRect(100, 200, 600, height));
+
+  IniFile(ini).WriteString("WINDOW0", "clickthrough", "0");
+  Send("2", {});
+  // Draggable again once code 2 has been acted on (its count in the tick report).
+  ASSERT_TRUE(WaitUntil([&] {
+    std::ifstream file(report);
+    const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ticks.find("\ncontrol 1\n") != std::string::npos;
+  }, 20s));
+  drag();
+  ExpectShownAt(QRect(200, 300, 600, height));
+  CloseAndExpectSaved(200, 300, 600);
+}
+
 // Run on a desktop of two outputs: 1280x1024 at 0,0 and 800x600 at 1280,0.
 TEST_F(CaptionWaylandTest, two_outputs_on_the_second_and_between_them) {
   struct Case {
