@@ -89,6 +89,32 @@ TEST_F(CaptionXWaylandTest, an_unknown_face_is_refused) {
   EXPECT_EQ(r.err, "draw: ZENTALINE_DRAW_FACE is 'gtk'; it takes x11 or wayland\n");
 }
 
+// The product as a user starts it on sway: the controller through XWayland, its caption
+// windows as layer surfaces, and the exit asked for on the command line closes them.
+TEST_F(CaptionXWaylandTest, the_controllers_windows_are_layer_surfaces_and_close_with_it) {
+  ini = dir.Write("zentaline.ini",
+                  "[SYSTEM]\nchildcount=1\nexename=" + bin("draw") + "\n[WINDOW0]\n"
+                  "fontname=DejaVu Sans\nfontsize=20\nbackcolor=0000ff00\nfontcolor=00ff00ff\n"
+                  "fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\n");
+  Child controller = Child::Start({bin("controller")}, {.env = {"ZENTALINE_INI=" + ini}});
+  const QRect area(100, 200, 600, 10);
+  ASSERT_TRUE(WaitUntil([&] {
+    return CountColor(WaylandShot(), area, qRgb(0x00, 0xff, 0x00)) > 3000;
+  }, 20s)) << controller.Errors();
+  EXPECT_FALSE(WaylandTreeRect(kTitle).has_value());
+  const RunResult quit = zentaline::test::Run({bin("controller"), "--quit"},
+                                              {.env = {"ZENTALINE_INI=" + ini}});
+  EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  const std::optional<ExitStatus> status = controller.Wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->exitCode, 0) << controller.Errors();
+  // The caption window has gone from the screen, and wrote where it stood.
+  EXPECT_TRUE(WaitUntil([&] {
+    return CountColor(WaylandShot(), area, qRgb(0x00, 0xff, 0x00)) == 0;
+  }, 20s));
+  EXPECT_NE(ReadBytes(ini).find("height="), std::string::npos);
+}
+
 // sway keeps a floating window at least 50 high and answers every request by centring it:
 // a window moved there must stay where it was put while its line passes again and again.
 TEST_F(CaptionXWaylandTest, the_x11_face_moved_on_sway_stays_across_passes_of_the_line) {
