@@ -95,6 +95,7 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
   m_windowRgb = kCaptionLayoutColor & 0xFFFFFF;
   m_x11->SetWindowColor(kCaptionLayoutColor);
   m_x11->SetWindowSize(width(), height());
+  m_frames = std::make_shared<platform::FrameSourceX11>(static_cast<xcb_window_t>(winId()));
 
   m_form = std::make_unique<TFM_Main>(std::move(windowNumber), CurrentSettingsFile().path,
                                       static_cast<CaptionSurface&>(*this));
@@ -186,8 +187,9 @@ std::unique_ptr<UiTimer> CaptionWidget::MakeTimer(std::function<void()> timeout)
 }
 
 void CaptionWidget::paintEvent(QPaintEvent*) {
-  // Nothing: the X server fills exposed areas with the window colour and the next tick
-  // copies the image again.
+  // Nothing here: the X server fills exposed areas with the window colour and the next
+  // tick copies the image again (a smooth window's next frame, even where it stands still).
+  if (m_form) m_form->SurfaceExposed();
 }
 
 void CaptionWidget::resizeEvent(QResizeEvent* event) {

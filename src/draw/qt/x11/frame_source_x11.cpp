@@ -1,0 +1,214 @@
+#include "frame_source_x11.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <xcb/present.h>
+#include <xcb/randr.h>
+
+#include <cstdlib>
+
+namespace zentaline::platform {
+namespace {
+
+// Frames further from where the counter puts them than this start a new anchor (the
+// display's mode changed, or the window moved to another output).
+constexpr std::int64_t kAnchorSlackNs = 4'000'000;
+// The measured period replaces the assumed one once it spans this many frames.
+constexpr std::uint64_t kPeriodFrames = 30;
+// A wait that sees no frame this long returns all the same (an unmapped window's frames
+// may stop), so that the pacing thread goes on and sees a stop request.
+constexpr int kMaxWaitMs = 100;
+
+template <typename T>
+struct FreeReply {
+  void operator()(T* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply<T>>;
+
+// The refresh period of the first active output in RandR's view, 0 when none is known.
+std::int64_t RandrPeriodNs(xcb_connection_t* connection, xcb_window_t window) {
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+  if (randr == nullptr || !randr->present) return 0;
+  Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+      connection, xcb_randr_query_version(connection, 1, 3), nullptr));
+  if (!version || (version->major_version == 1 && version->minor_version < 3)) return 0;
+  Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+      xcb_randr_get_screen_resources_current_reply(
+          connection, xcb_randr_get_screen_resources_current(connection, window), nullptr));
+  if (!resources) return 0;
+  const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
+  const xcb_randr_mode_info_t* modes =
+      xcb_randr_get_screen_resources_current_modes(resources.get());
+  const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.get());
+  for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(resources.get()); ++i) {
+    Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+        connection, xcb_randr_get_crtc_info(connection, crtcs[i], resources->config_timestamp),
+        nullptr));
+    if (!crtc || crtc->mode == XCB_NONE) continue;
+    for (int m = 0; m < modeCount; ++m) {
+      const xcb_randr_mode_info_t& mode = modes[m];
+      if (mode.id != crtc->mode || mode.dot_clock == 0 || mode.htotal == 0 || mode.vtotal == 0)
+        continue;
+      const double hz = static_cast<double>(mode.dot_clock) /
+                        (static_cast<double>(mode.htotal) * static_cast<double>(mode.vtotal));
+      if (hz >= 1.0 && hz <= 1000.0) return static_cast<std::int64_t>(1e9 / hz);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+FrameSourceX11::FrameSourceX11(xcb_window_t window) : m_window(window) {
+  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(m_connection) != 0) {
+    xcb_disconnect(m_connection);
+    m_connection = nullptr;
+  }
+  if (m_connection != nullptr) {
+    if (const std::int64_t period = RandrPeriodNs(m_connection, window); period > 0)
+      m_period = period;
+
+    // This connection's own interest in the window: its mapping and visibility.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    if (attributes) m_mapped.store(attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+
+    const xcb_query_extension_reply_t* present =
+        xcb_get_extension_data(m_connection, &xcb_present_id);
+    if (present != nullptr && present->present) {
+      Reply<xcb_present_query_version_reply_t> version(xcb_present_query_version_reply(
+          m_connection, xcb_present_query_version(m_connection, 1, 0), nullptr));
+      if (version) {
+        m_present = true;
+        m_presentOpcode = present->major_opcode;
+        m_eventId = xcb_generate_id(m_connection);
+        xcb_present_select_input(m_connection, m_eventId, window,
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+      }
+    }
+    xcb_flush(m_connection);
+  }
+  if (!m_present) m_timer = std::make_unique<PeriodicFrameSource>(m_period);
+}
+
+FrameSourceX11::~FrameSourceX11() {
+  if (m_connection != nullptr) xcb_disconnect(m_connection);
+  if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+void FrameSourceX11::Interrupt() {
+  m_interrupted.store(true);
+  if (m_timer) m_timer->Interrupt();
+  if (m_wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    // A full counter already wakes the poll.
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+  }
+}
+
+void FrameSourceX11::HandleEvent(xcb_generic_event_t* event) {
+  switch (event->response_type & 0x7F) {
+    case XCB_MAP_NOTIFY:
+      m_mapped.store(true);
+      break;
+    case XCB_UNMAP_NOTIFY:
+      m_mapped.store(false);
+      break;
+    case XCB_VISIBILITY_NOTIFY:
+      m_obscured.store(reinterpret_cast<xcb_visibility_notify_event_t*>(event)->state ==
+                       XCB_VISIBILITY_FULLY_OBSCURED);
+      break;
+    case XCB_GE_GENERIC: {
+      auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+      if (generic->extension != m_presentOpcode || generic->event_type != XCB_PRESENT_COMPLETE_NOTIFY)
+        break;
+      auto* complete = reinterpret_cast<xcb_present_complete_notify_event_t*>(event);
+      if (complete->kind != XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC || complete->serial != m_serial)
+        break;
+      m_requested = false;
+      m_completed = true;
+      m_lastMsc = complete->msc;
+      m_lastUst = complete->ust;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool FrameSourceX11::DrainEvents() {
+  if (m_connection == nullptr) return false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+    HandleEvent(event);
+    std::free(event);
+  }
+  return xcb_connection_has_error(m_connection) == 0;
+}
+
+std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
+  const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
+  if (m_anchored && msc > m_anchorMsc) {
+    const auto frames = static_cast<std::int64_t>(msc - m_anchorMsc);
+    const std::int64_t time = m_anchorNs + frames * m_period;
+    if (std::llabs(ustNs - time) <= kAnchorSlackNs) {
+      // The period is measured afresh each time the span since the anchor has doubled: the
+      // times between follow the counter exactly, and the server's wake-up jitter of one
+      // time spreads over the whole span.
+      if (static_cast<std::uint64_t>(frames) >= m_nextMeasure) {
+        m_period = (ustNs - m_anchorNs) / frames;
+        m_nextMeasure *= 2;
+      }
+      return time;
+    }
+  }
+  m_anchored = true;
+  m_anchorMsc = msc;
+  m_anchorNs = ustNs;
+  m_nextMeasure = kPeriodFrames;
+  return ustNs;
+}
+
+std::int64_t FrameSourceX11::WaitForFrame() {
+  if (m_timer) {
+    const std::int64_t frame = m_timer->WaitForFrame();
+    DrainEvents();
+    return frame;
+  }
+  while (!m_interrupted.load()) {
+    if (!m_requested) {
+      // The first request names a frame gone by, so that its answer tells the counter
+      // now; each later one the frame after the last seen.
+      ++m_serial;
+      xcb_present_notify_msc(m_connection, m_window, m_serial, m_haveMsc ? m_lastMsc + 1 : 0, 0, 0);
+      xcb_flush(m_connection);
+      m_requested = true;
+    }
+    if (!DrainEvents()) {
+      // The connection is gone: the timer goes on alone.
+      m_timer = std::make_unique<PeriodicFrameSource>(m_period);
+      if (m_interrupted.load()) m_timer->Interrupt();
+      return m_timer->WaitForFrame();
+    }
+    if (m_completed) {
+      m_completed = false;
+      const bool first = !m_haveMsc;
+      m_haveMsc = true;
+      const std::int64_t frame = FrameTimeOf(m_lastMsc, m_lastUst);
+      if (!first) return frame;
+      continue;
+    }
+    pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    const int ready = poll(fds, m_wakeFd >= 0 ? 2 : 1, kMaxWaitMs);
+    if (ready == 0) return SteadyNowNs();
+  }
+  return SteadyNowNs();
+}
+
+}  // namespace zentaline::platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "frame_source.h"
+
+namespace zentaline::platform {
+
+// The display frames of one caption window, on an X connection of its own so that waiting
+// for them never wakes Qt's event thread. Where the server has the Present extension, each
+// frame is a PresentCompleteNotify for a NotifyMSC request; its time is worked out from the
+// frame counter (MSC) and the refresh period measured over many frames, since the times the
+// server stamps jitter. Before that period is known it is RandR's refresh rate of the
+// screen, else 60 Hz. Without Present, an absolute periodic timer at that period stands in.
+//
+// The same connection watches the window's mapping and visibility (each X client has its
+// own event mask on a window), so that the form can leave out frames nobody would see.
+// WaitForFrame runs on one thread only (the pacing thread).
+class FrameSourceX11 final : public FrameSource {
+ public:
+  explicit FrameSourceX11(xcb_window_t window);
+  ~FrameSourceX11() override;
+  FrameSourceX11(const FrameSourceX11&) = delete;
+  FrameSourceX11& operator=(const FrameSourceX11&) = delete;
+
+  std::int64_t WaitForFrame() override;
+  void Interrupt() override;
+
+  // Mapped and not fully obscured, as far as the events seen so far tell; any thread.
+  bool Visible() const { return m_mapped.load() && !m_obscured.load(); }
+  // Whether frames come from the Present extension (else from the timer).
+  bool UsesPresent() const { return m_present; }
+  std::int64_t PeriodNs() const { return m_period; }
+
+ private:
+  void HandleEvent(xcb_generic_event_t* event);
+  // Handles what the connection holds; false once it has failed.
+  bool DrainEvents();
+  std::int64_t FrameTimeOf(std::uint64_t msc, std::uint64_t ust);
+
+  xcb_connection_t* m_connection = nullptr;
+  xcb_window_t m_window = 0;
+  int m_wakeFd = -1;
+  std::atomic<bool> m_interrupted{false};
+  std::atomic<bool> m_mapped{false};
+  std::atomic<bool> m_obscured{false};
+
+  bool m_present = false;
+  std::uint8_t m_presentOpcode = 0;
+  std::uint32_t m_eventId = 0;
+  std::uint32_t m_serial = 0;
+  bool m_requested = false;
+  bool m_completed = false;
+  std::uint64_t m_lastMsc = 0;
+  std::uint64_t m_lastUst = 0;
+  bool m_haveMsc = false;
+
+  // The anchor frame that frame times count from, and the period.
+  std::uint64_t m_anchorMsc = 0;
+  std::int64_t m_anchorNs = 0;
+  std::uint64_t m_nextMeasure = 0;
+  bool m_anchored = false;
+  std::int64_t m_period = kDefaultFramePeriodNs;
+
+  std::unique_ptr<PeriodicFrameSource> m_timer;
+};
+
+}  // namespace zentaline::platform
