@@ -166,8 +166,15 @@ void TDrawCtl_Thread::Run() {
     m_tid.store(platform::CurrentThreadId());
     ApplyPriorityLocked();
   }
+  bool fineSleep = false;
   while (!m_stop.load()) {
     const bool smooth = m_frames && m_smooth.load();
+    // Sleeps shorter than a system timer period (15.6 ms on Windows, unless asked
+    // otherwise) need the fine timer, for as long as the window paces by sleeping.
+    if (const bool fine = !smooth && m_drawInterval.load() < 16; fine != fineSleep) {
+      fineSleep = fine;
+      platform::UseFineSleep(fine);
+    }
     if (smooth) {
       // The frame first, so that each tick carries the time of a frame that has begun.
       const std::int64_t frame = m_frames->WaitForFrame();
@@ -192,6 +199,7 @@ void TDrawCtl_Thread::Run() {
       std::this_thread::yield();
     }
   }
+  if (fineSleep) platform::UseFineSleep(false);
   // The end handler runs on the UI thread while this thread waits for it; a handler that
   // has begun is always waited for, so this object outlives it. The post is made without
   // the lock: a queue that drops the task at once releases this thread from inside it.

@@ -9,6 +9,7 @@
 
 #include "caption_window.h"
 #include "control_message_win32.h"
+#include "frame_source_win32.h"
 #include "main.h"
 #include "win32_ui_services.h"
 
@@ -53,6 +54,10 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   void DropImage() override { SetImage(GdiImage()); }
   // Posted messages, window timers, WM_CLOSE and the window's destruction.
   bool PostTick() override;
+  std::shared_ptr<FrameSource> Frames() override { return m_frames; }
+  bool FrameVisible() const override {
+    return IsWindowVisible(Handle()) != FALSE && IsIconic(Handle()) == FALSE;
+  }
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
   void RequestClose() override { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
@@ -63,6 +68,7 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
 
   platform::ControlChannel m_control;
   std::shared_ptr<WindowUiThread> m_uiThread;
+  std::shared_ptr<FrameSourceWin32> m_frames = std::make_shared<FrameSourceWin32>();
   WindowTimer* m_textChangeTimer = nullptr;  // owned by the form's change timer
   std::wstring m_tickReportPath;
   int m_dpi = 96;

@@ -155,22 +155,24 @@ bool FrameSourceX11::DrainEvents() {
 std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
   const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
   if (m_anchored && msc > m_anchorMsc) {
-    const auto frames = static_cast<std::int64_t>(msc - m_anchorMsc);
-    const std::int64_t time = m_anchorNs + frames * m_period;
+    const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
     if (std::llabs(ustNs - time) <= kAnchorSlackNs) {
-      // The period is measured afresh each time the span since the anchor has doubled: the
-      // times between follow the counter exactly, and the server's wake-up jitter of one
-      // time spreads over the whole span.
-      if (static_cast<std::uint64_t>(frames) >= m_nextMeasure) {
-        m_period = (ustNs - m_anchorNs) / frames;
+      // The period is measured afresh from the first frame each time the span has
+      // doubled, so that the server's wake-up jitter spreads over ever more frames; the
+      // times go on from where they stand, without a jump.
+      const std::uint64_t span = msc - m_measureMsc;
+      if (span >= m_nextMeasure) {
+        m_period = (ustNs - m_measureNs) / static_cast<std::int64_t>(span);
         m_nextMeasure *= 2;
+        m_anchorMsc = msc;
+        m_anchorNs = time;
       }
       return time;
     }
   }
   m_anchored = true;
-  m_anchorMsc = msc;
-  m_anchorNs = ustNs;
+  m_anchorMsc = m_measureMsc = msc;
+  m_anchorNs = m_measureNs = ustNs;
   m_nextMeasure = kPeriodFrames;
   return ustNs;
 }

@@ -62,6 +62,9 @@ class FrameSourceX11 final : public FrameSource {
   // The anchor frame that frame times count from, and the period.
   std::uint64_t m_anchorMsc = 0;
   std::int64_t m_anchorNs = 0;
+  // The frame the period is measured from, and the span of the next measure.
+  std::uint64_t m_measureMsc = 0;
+  std::int64_t m_measureNs = 0;
   std::uint64_t m_nextMeasure = 0;
   bool m_anchored = false;
   std::int64_t m_period = kDefaultFramePeriodNs;
