@@ -380,4 +380,12 @@ void CaptionWidget::Present(std::int32_t x, std::int32_t y) {
 
 void CaptionWidget::DropImage() { m_x11->SetImage(QImage()); }
 
+bool CaptionWidget::FrameVisible() const {
+  if (!m_frames->Mapped()) return false;
+  // A shaped window is obscured wherever its shape leaves nothing, as before its first
+  // frame: only its mapping counts.
+  const bool shaped = m_x11->Transparent() && !m_x11->UsesAlpha();
+  return shaped || !m_frames->FullyObscured();
+}
+
 }  // namespace zentaline

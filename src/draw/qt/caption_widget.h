@@ -67,7 +67,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   void DropImage() override;
   bool PostTick() override;
   std::shared_ptr<FrameSource> Frames() override { return m_frames; }
-  bool FrameVisible() const override { return m_frames->Visible(); }
+  bool FrameVisible() const override;
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
   void RequestClose() override { close(); }

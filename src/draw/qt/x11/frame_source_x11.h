@@ -30,8 +30,11 @@ class FrameSourceX11 final : public FrameSource {
   std::int64_t WaitForFrame() override;
   void Interrupt() override;
 
-  // Mapped and not fully obscured, as far as the events seen so far tell; any thread.
-  bool Visible() const { return m_mapped.load() && !m_obscured.load(); }
+  // As far as the events seen so far tell; any thread. A shaped window's visibility
+  // follows its shape, which is empty until its first frame: the caller decides whether
+  // being obscured counts.
+  bool Mapped() const { return m_mapped.load(); }
+  bool FullyObscured() const { return m_obscured.load(); }
   // Whether frames come from the Present extension (else from the timer).
   bool UsesPresent() const { return m_present; }
   std::int64_t PeriodNs() const { return m_period; }
