@@ -15,8 +15,8 @@ namespace {
 // Frames further from where the counter puts them than this start a new anchor (the
 // display's mode changed, or the window moved to another output).
 constexpr std::int64_t kAnchorSlackNs = 4'000'000;
-// The measured period replaces the assumed one once it spans this many frames.
-constexpr std::uint64_t kPeriodFrames = 30;
+// Frames in a row that far off before a new anchor is taken.
+constexpr int kOutliersToAnchor = 3;
 // A wait that sees no frame this long returns all the same (an unmapped window's frames
 // may stop), so that the pacing thread goes on and sees a stop request.
 constexpr int kMaxWaitMs = 100;
@@ -156,10 +156,15 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
   const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
   if (m_anchored && msc > m_anchorMsc) {
     const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
+    // A frame stamped late now and then (the server woke late) keeps the counter's time;
+    // only a run of them (a new mode, another output) starts a new anchor.
+    if (std::llabs(ustNs - time) > kAnchorSlackNs && ++m_outliers < kOutliersToAnchor) return time;
     if (std::llabs(ustNs - time) <= kAnchorSlackNs) {
-      // The period is measured afresh from the first frame each time the span has
+      m_outliers = 0;
+      // The period is measured afresh from the anchor's frame each time the span has
       // doubled, so that the server's wake-up jitter spreads over ever more frames; the
-      // times go on from where they stand, without a jump.
+      // times go on from where they stand, without a jump. (Until then it is RandR's, or
+      // 60 Hz.)
       const std::uint64_t span = msc - m_measureMsc;
       if (span >= m_nextMeasure) {
         m_period = (ustNs - m_measureNs) / static_cast<std::int64_t>(span);
@@ -170,10 +175,25 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
       return time;
     }
   }
+  // The period is measured anew from here, first over one frame, then over ever longer
+  // spans; where the counter's time was not far off, the times go on without a jump.
+  if (m_anchored && msc > m_anchorMsc) {
+    const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
+    if (std::llabs(ustNs - time) < m_period) {
+      m_anchorMsc = msc;
+      m_anchorNs = time;
+      m_measureMsc = msc;
+      m_measureNs = ustNs;
+      m_nextMeasure = 1;
+      m_outliers = 0;
+      return time;
+    }
+  }
   m_anchored = true;
+  m_outliers = 0;
   m_anchorMsc = m_measureMsc = msc;
   m_anchorNs = m_measureNs = ustNs;
-  m_nextMeasure = kPeriodFrames;
+  m_nextMeasure = 1;
   return ustNs;
 }
 

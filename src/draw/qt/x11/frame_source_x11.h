@@ -69,6 +69,7 @@ class FrameSourceX11 final : public FrameSource {
   std::uint64_t m_measureMsc = 0;
   std::int64_t m_measureNs = 0;
   std::uint64_t m_nextMeasure = 0;
+  int m_outliers = 0;
   bool m_anchored = false;
   std::int64_t m_period = kDefaultFramePeriodNs;
 
