@@ -4,18 +4,9 @@
 
 namespace zentaline {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point FromNs(std::int64_t ns) {
-  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
-}
-
-}  // namespace
-
 std::int64_t SteadyNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -35,29 +26,6 @@ std::int64_t NotifiedFrameSource::WaitForFrame() {
 }
 
 void NotifiedFrameSource::Interrupt() {
-  const std::lock_guard lock(m_mutex);
-  m_interrupted = true;
-  m_changed.notify_all();
-}
-
-PeriodicFrameSource::PeriodicFrameSource(std::int64_t periodNs)
-    : m_period(periodNs > 0 ? periodNs : kDefaultFramePeriodNs) {}
-
-std::int64_t PeriodicFrameSource::WaitForFrame() {
-  const std::int64_t now = SteadyNowNs();
-  if (m_next == 0) m_next = now + m_period;
-  // Frames missed (the thread was held up) are skipped, not caught up one by one.
-  if (m_next <= now) m_next += ((now - m_next) / m_period + 1) * m_period;
-  std::unique_lock lock(m_mutex);
-  // An absolute deadline on the steady clock.
-  m_changed.wait_until(lock, FromNs(m_next), [this] { return m_interrupted; });
-  if (m_interrupted) return SteadyNowNs();
-  const std::int64_t frame = m_next;
-  m_next += m_period;
-  return frame;
-}
-
-void PeriodicFrameSource::Interrupt() {
   const std::lock_guard lock(m_mutex);
   m_interrupted = true;
   m_changed.notify_all();

@@ -6,8 +6,8 @@
 
 // Where a smooth caption window learns of display frames. The pacing thread waits on one
 // of these instead of sleeping; each face supplies its own (the X Present extension, the
-// desktop window manager's composition, the Wayland compositor's frame callbacks), and a
-// periodic timer stands in where the display tells nothing. Times are those of the
+// desktop window manager's composition, the Wayland compositor's frame callbacks), with a
+// periodic timer of its own where the display tells nothing. Times are those of the
 // program's steady clock, in nanoseconds.
 namespace zentaline {
 
@@ -38,25 +38,6 @@ class NotifiedFrameSource final : public FrameSource {
   std::uint64_t m_frames = 0;
   std::uint64_t m_seen = 0;
   std::int64_t m_time = 0;
-  bool m_interrupted = false;
-};
-
-// Frames from an absolute periodic timer: frame k at start + k * period, each waited for
-// until its time (never a relative sleep, which would drift by the wake-up delays). A
-// frame whose time has passed long ago is not waited for again: the next one is the next
-// that lies ahead.
-class PeriodicFrameSource final : public FrameSource {
- public:
-  explicit PeriodicFrameSource(std::int64_t periodNs);
-  std::int64_t WaitForFrame() override;
-  void Interrupt() override;
-  std::int64_t PeriodNs() const { return m_period; }
-
- private:
-  std::int64_t m_period;
-  std::int64_t m_next = 0;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
   bool m_interrupted = false;
 };
 

@@ -62,8 +62,14 @@ std::int64_t RandrPeriodNs(xcb_connection_t* connection, xcb_window_t window) {
 
 }  // namespace
 
-FrameSourceX11::FrameSourceX11(xcb_window_t window) : m_window(window) {
-  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+FrameSourceX11::FrameSourceX11(xcb_window_t window)
+    : m_window(window), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+// On the pacing thread's first wait: a window that never moves smoothly has no second
+// connection, whose events nobody would read.
+void FrameSourceX11::Open() {
+  m_opened = true;
+  const xcb_window_t window = m_window;
   m_connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(m_connection) != 0) {
     xcb_disconnect(m_connection);
@@ -95,7 +101,6 @@ FrameSourceX11::FrameSourceX11(xcb_window_t window) : m_window(window) {
     }
     xcb_flush(m_connection);
   }
-  if (!m_present) m_timer = std::make_unique<PeriodicFrameSource>(m_period);
 }
 
 FrameSourceX11::~FrameSourceX11() {
@@ -105,7 +110,6 @@ FrameSourceX11::~FrameSourceX11() {
 
 void FrameSourceX11::Interrupt() {
   m_interrupted.store(true);
-  if (m_timer) m_timer->Interrupt();
   if (m_wakeFd >= 0) {
     const std::uint64_t one = 1;
     // A full counter already wakes the poll.
@@ -198,11 +202,8 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
 }
 
 std::int64_t FrameSourceX11::WaitForFrame() {
-  if (m_timer) {
-    const std::int64_t frame = m_timer->WaitForFrame();
-    DrainEvents();
-    return frame;
-  }
+  if (!m_opened) Open();
+  if (!m_present) return TimerFrame();
   while (!m_interrupted.load()) {
     if (!m_requested) {
       // The first request names a frame gone by, so that its answer tells the counter
@@ -214,9 +215,10 @@ std::int64_t FrameSourceX11::WaitForFrame() {
     }
     if (!DrainEvents()) {
       // The connection is gone: the timer goes on alone.
-      m_timer = std::make_unique<PeriodicFrameSource>(m_period);
-      if (m_interrupted.load()) m_timer->Interrupt();
-      return m_timer->WaitForFrame();
+      m_present = false;
+      xcb_disconnect(m_connection);
+      m_connection = nullptr;
+      return TimerFrame();
     }
     if (m_completed) {
       m_completed = false;
@@ -231,6 +233,33 @@ std::int64_t FrameSourceX11::WaitForFrame() {
     if (ready == 0) return SteadyNowNs();
   }
   return SteadyNowNs();
+}
+
+// Frame k at the first frame's time + k periods, each waited for until its own time (a
+// timeout of nanoseconds, never Qt's whole milliseconds: a 16 ms timer runs at 62.5 Hz),
+// while the window's events are read as they come.
+std::int64_t FrameSourceX11::TimerFrame() {
+  std::int64_t now = SteadyNowNs();
+  if (m_next == 0) m_next = now + m_period;
+  // Frames missed (the thread was held up) are skipped, not caught up one by one.
+  if (m_next <= now) m_next += ((now - m_next) / m_period + 1) * m_period;
+  const std::int64_t frame = m_next;
+  m_next += m_period;
+  while (!m_interrupted.load() && (now = SteadyNowNs()) < frame) {
+    const std::int64_t left = frame - now;
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
+                           static_cast<long>(left % 1'000'000'000)};
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (m_wakeFd >= 0) fds[count++] = {m_wakeFd, POLLIN, 0};
+    if (m_connection != nullptr) fds[count++] = {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+    ppoll(fds, count, &timeout, nullptr);
+    if (!DrainEvents() && m_connection != nullptr) {
+      xcb_disconnect(m_connection);
+      m_connection = nullptr;
+    }
+  }
+  return frame;
 }
 
 }  // namespace zentaline::platform

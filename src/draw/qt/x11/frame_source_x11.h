@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "frame_source.h"
 
@@ -19,7 +18,8 @@ namespace zentaline::platform {
 //
 // The same connection watches the window's mapping and visibility (each X client has its
 // own event mask on a window), so that the form can leave out frames nobody would see.
-// WaitForFrame runs on one thread only (the pacing thread).
+// WaitForFrame runs on one thread only (the pacing thread), which opens the connection at
+// its first wait.
 class FrameSourceX11 final : public FrameSource {
  public:
   explicit FrameSourceX11(xcb_window_t window);
@@ -36,20 +36,22 @@ class FrameSourceX11 final : public FrameSource {
   bool Mapped() const { return m_mapped.load(); }
   bool FullyObscured() const { return m_obscured.load(); }
   // Whether frames come from the Present extension (else from the timer).
-  bool UsesPresent() const { return m_present; }
-  std::int64_t PeriodNs() const { return m_period; }
 
  private:
+  void Open();
   void HandleEvent(xcb_generic_event_t* event);
   // Handles what the connection holds; false once it has failed.
   bool DrainEvents();
+  std::int64_t TimerFrame();
   std::int64_t FrameTimeOf(std::uint64_t msc, std::uint64_t ust);
 
+  bool m_opened = false;
   xcb_connection_t* m_connection = nullptr;
   xcb_window_t m_window = 0;
   int m_wakeFd = -1;
   std::atomic<bool> m_interrupted{false};
-  std::atomic<bool> m_mapped{false};
+  // Until the connection is open: a window that nothing is known of counts as shown.
+  std::atomic<bool> m_mapped{true};
   std::atomic<bool> m_obscured{false};
 
   bool m_present = false;
@@ -73,7 +75,8 @@ class FrameSourceX11 final : public FrameSource {
   bool m_anchored = false;
   std::int64_t m_period = kDefaultFramePeriodNs;
 
-  std::unique_ptr<PeriodicFrameSource> m_timer;
+  // Without Present: the time of the next frame of the timer.
+  std::int64_t m_next = 0;
 };
 
 }  // namespace zentaline::platform
