@@ -44,24 +44,24 @@ TEST_F(DrawTest, smooth_text_moves_at_the_speed_its_settings_ask) {
   struct Case {
     int movePix;
     int drawInterval;
-  } cases[] = {{1, 4}, {3, 8}};
+  } cases[] = {{1, 1}, {3, 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE("movepix " + std::to_string(c.movePix) + " drawinterval " +
                  std::to_string(c.drawInterval));
-    Start("fixedtext=Zentaline\nfontsize=18\nleft=0\ntop=60\nwidth=1200\nsmooth=1\nmovepix=" +
+    Start("fixedtext=Zentaline\nfontsize=18\nleft=0\ntop=60\nwidth=1250\nsmooth=1\nmovepix=" +
           std::to_string(c.movePix) + "\ndrawinterval=" + std::to_string(c.drawInterval) + "\n");
     const double speed = 1000.0 * c.movePix / c.drawInterval;  // pixels per second
     std::optional<Sample> first, second;
-    // Two screenshots 300 pixels apart or more, the text wholly inside in both; a pass that
+    // Two screenshots 900 pixels apart or more, the text wholly inside in both; a pass that
     // ended in between (the window too slow to grab) is tried again.
     for (int attempt = 0; attempt < 10 && !second; ++attempt) {
       ASSERT_TRUE(WaitUntil([&] {
         first = TakeSample(*this);
-        return first && first->left > 800;
+        return first && first->left > 1100;
       }, 30s));
       ASSERT_TRUE(WaitUntil([&] {
         second = TakeSample(*this);
-        return !second || second->left < first->left - 300;
+        return !second || second->left < first->left - 900;
       }, 30s));
     }
     ASSERT_TRUE(second.has_value());
