@@ -322,7 +322,21 @@ void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }
 
 void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
                                 const SavedGeometry::Rect& screen) {
-  m_savedGeometry.Answered(answered, screen);
+  // A late answer to an earlier request: ask once more for the last one, unless a request
+  // or a change is under way, which ends with a request of its own.
+  if (!m_savedGeometry.Answered(answered, screen) || m_requesting || m_geometryChanges > 0 ||
+      m_finished)
+    return;
+  const std::optional<SavedGeometry::Rect> again = Request(
+      {.rect = IntendedGeometry(), .moves = true, .widthChanges = true, .heightChanges = true});
+  if (again) m_savedGeometry.AskedAgain(*again);
+}
+
+std::optional<SavedGeometry::Rect> TFM_Main::Request(const GeometryRequest& request) {
+  m_requesting = true;
+  const std::optional<SavedGeometry::Rect> answered = m_surface.RequestGeometry(request);
+  m_requesting = false;
+  return answered;
 }
 
 void TFM_Main::MovedByUser() { m_savedGeometry.MovedByUser(); }
@@ -355,7 +369,7 @@ void TFM_Main::ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometr
     request.rect.x = actual.x;
     request.rect.y = actual.y;
   }
-  const std::optional<SavedGeometry::Rect> answered = m_surface.RequestGeometry(request);
+  const std::optional<SavedGeometry::Rect> answered = Request(request);
   if (!answered) return;
   m_geometryAsked = true;
   m_savedGeometry.Asked(target, *answered);

@@ -147,7 +147,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void EndSession();
 
   // The window system placed the window by itself, in answer to the form's request;
-  // `screen` is the whole desktop (see SavedGeometry::Answered).
+  // `screen` is the whole desktop (see SavedGeometry::Answered). A late answer to an
+  // earlier request is followed by the last request once more.
   void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
   // The user began to move or resize the window.
   void MovedByUser();
@@ -181,6 +182,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   SavedGeometry::Rect IntendedGeometry() const;
   // The geometry inside a change, else the intended one.
   SavedGeometry::Rect CurrentGeometry() const;
+  // The surface's request, marked as the form's own while it runs.
+  std::optional<SavedGeometry::Rect> Request(const GeometryRequest& request);
   void ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometry::Rect& target);
   void ResizeOuter(std::int32_t width, std::int32_t height);
 
@@ -219,6 +222,7 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   TDrawCtl_Thread* m_drawThread = nullptr;
   bool m_closeAllowed = false;
   bool m_finished = false;
+  bool m_requesting = false;
 
   // Changes made in one go (a load, a render) collect here and reach the window as one
   // request, when the outermost of them ends. They start from the intended geometry: what

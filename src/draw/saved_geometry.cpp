@@ -3,10 +3,27 @@
 namespace zentaline {
 
 void SavedGeometry::Asked(const Rect& asked, const Rect& answered) {
+  m_askedAgain = m_askedAgain && asked == m_asked;
   m_asked = asked;
   m_answered = answered;
   m_requested = true;
   m_movedByUser = false;
+  m_lagging = false;
+  m_recent[m_nextRecent] = asked;
+  m_nextRecent = (m_nextRecent + 1) % kRecent;
+  if (m_recentCount < kRecent) ++m_recentCount;
+}
+
+bool SavedGeometry::RepeatsRecentRequests(const Rect& reported) const {
+  // Place and size are matched apart: the window system may answer a move and a resize
+  // of two requests in one report.
+  bool place = false, size = false;
+  for (std::size_t i = 0; i < m_recentCount; ++i) {
+    const Rect& asked = m_recent[i];
+    place = place || (asked.x == reported.x && asked.y == reported.y);
+    size = size || (asked.width == reported.width && asked.height == reported.height);
+  }
+  return place && size;
 }
 
 namespace {
@@ -25,14 +42,23 @@ bool Within(const SavedGeometry::Rect& inner, const SavedGeometry::Rect& outer) 
 
 }  // namespace
 
-void SavedGeometry::Answered(const Rect& answered, const Rect& screen) {
-  if (m_requested && !m_movedByUser && !Within(m_asked, screen)) m_answered = answered;
+bool SavedGeometry::Answered(const Rect& answered, const Rect& screen) {
+  if (!m_requested || m_movedByUser) return false;
+  m_lagging = answered != m_asked && RepeatsRecentRequests(answered);
+  if (!m_lagging && !Within(m_asked, screen)) m_answered = answered;
+  return m_lagging && !m_askedAgain;
+}
+
+void SavedGeometry::AskedAgain(const Rect& answered) {
+  m_askedAgain = true;
+  m_lagging = false;
+  m_answered = answered;
 }
 
 void SavedGeometry::MovedByUser() { m_movedByUser = true; }
 
 SavedGeometry::Rect SavedGeometry::Intended(const Rect& actual) const {
-  if (!m_requested || m_movedByUser || actual != m_answered) return actual;
+  if (!m_requested || m_movedByUser || (actual != m_answered && !m_lagging)) return actual;
   return m_asked;
 }
 

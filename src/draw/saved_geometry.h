@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The geometry a caption window writes back when it closes, and the one its own changes
@@ -8,7 +10,10 @@
 // the screen, or placing it when it maps it). Such an answer is no move by anybody: the
 // window saves, and keeps meaning, what the form asked for. A move or resize by the user
 // (a drag from the window's hit codes) or by another program after the answer is the
-// window's new geometry. Plain bookkeeping; it neither reads nor moves any window.
+// window's new geometry. A window system that answers requests late (Wine, relaying the
+// X server's answers) may report the answer to an earlier request after a later one has
+// returned: such a report is no move either. Plain bookkeeping; it neither reads nor moves
+// any window.
 namespace zentaline {
 
 class SavedGeometry {
@@ -25,16 +30,23 @@ class SavedGeometry {
   // than the request returned (a window manager placing it as it maps it). A window system
   // moves a window by itself only to keep it on the `screen` (the whole desktop), so this
   // is ignored when what the form asked for lies wholly on it: a change seen then is
-  // another program's move, which may have come before the form saw the map. Ignored too
+  // another program's move, which may have come before the form saw the map. A report
+  // whose place and size each repeat one of the form's recent requests, without being the
+  // last one, is a late answer to an earlier request: the window means what the form asked
+  // last, and the window system may never report that request's outcome again, so true is
+  // returned once per request for the form to ask for it again (AskedAgain). Ignored
   // during and after a move by the user.
-  void Answered(const Rect& answered, const Rect& screen);
+  bool Answered(const Rect& answered, const Rect& screen);
+  // The form asked once more for its last request; the window then stands at `answered`.
+  void AskedAgain(const Rect& answered);
   // The user has begun to move or resize the window: from now on, until the form asks
   // again, the window's own geometry is the one that counts.
   void MovedByUser();
 
   // What counts for the window standing at `actual`: what the form asked for while the
-  // window still stands where the window system answered; `actual` before any request,
-  // after a move by the user and after any other change.
+  // window still stands where the window system answered, or while the window system is
+  // still reporting earlier requests; `actual` before any request, after a move by the
+  // user and after any other change.
   Rect Intended(const Rect& actual) const;
 
  private:
@@ -42,6 +54,17 @@ class SavedGeometry {
   Rect m_answered;
   bool m_requested = false;
   bool m_movedByUser = false;
+  // The last report was a late answer to an earlier request.
+  bool m_lagging = false;
+  // The last request was asked for once more.
+  bool m_askedAgain = false;
+  // The form's last requests, a ring: the next one goes to m_recent[m_nextRecent].
+  static constexpr std::size_t kRecent = 8;
+  std::array<Rect, kRecent> m_recent{};
+  std::size_t m_recentCount = 0;
+  std::size_t m_nextRecent = 0;
+
+  bool RepeatsRecentRequests(const Rect& reported) const;
 };
 
 }  // namespace zentaline

@@ -207,6 +207,27 @@ TEST_F(CaptionForm, control_codes_reload_render_and_close) {
   }
 }
 
+// Wine relays the X server's answers late: after a reload's request returned, the answer
+// to an earlier request (and one mixing two) moves the window back.
+TEST_F(CaptionForm, a_late_answer_to_an_earlier_request_is_followed_by_the_last_one_again) {
+  Start(kWindow);
+  Show();
+  Rewrite(WindowWith("left=70\r\nwidth=400\r\n"));
+  m_form->ControlMessage(2);
+  m_surface.TakeCalls();
+  const SavedGeometry::Rect screen{0, 0, 1920, 1080};
+  m_surface.geometry = {10, 20, 300, 24};
+  m_form->GeometryAnswered(m_surface.geometry, screen);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{"request 70,20 400x24"});
+  // Asked once more per request: a window system that keeps answering so is not fought.
+  m_surface.geometry = {70, 20, 300, 24};
+  m_form->GeometryAnswered(m_surface.geometry, screen);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{});
+  m_form->ControlMessage(1);
+  EXPECT_EQ(Saved("width"), 400);
+  EXPECT_EQ(Saved("left"), 70);
+}
+
 TEST_F(CaptionForm, nothing_acts_once_closed) {
   Start(kWindow);
   Show();

@@ -22,6 +22,11 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
   const Rect screen{0, 0, 1280, 1024};
   const Rect onScreen{100, 100, 400, 50};
   const Rect movedAway{222, 333, 400, 50};
+  // Two requests whose answers arrive late, the first one's after the second one's
+  // request returned, and one that mixes the place of one with the size of the other.
+  const Rect first{50, 100, 400, 34};
+  const Rect second{70, 100, 300, 17};
+  const Rect mixed{70, 100, 400, 34};
   struct Case {
     const char* why;
     std::function<void(SavedGeometry&)> events;
@@ -45,6 +50,45 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
          g.Answered(movedAway, screen);
        },
        movedAway, movedAway},
+      {"the answer to an earlier request reported after the last one returned",
+       [&](SavedGeometry& g) {
+         g.Asked(first, first);
+         g.Asked(second, second);
+         g.Answered(first, screen);
+       },
+       first, second},
+      {"an answer mixing the place and the size of two requests",
+       [&](SavedGeometry& g) {
+         g.Asked(first, first);
+         g.Asked(second, second);
+         g.Answered(first, screen);
+         g.Answered(mixed, screen);
+       },
+       mixed, second},
+      {"another program's move after late answers",
+       [&](SavedGeometry& g) {
+         g.Asked(first, first);
+         g.Asked(second, second);
+         g.Answered(first, screen);
+         g.Answered(movedAway, screen);
+       },
+       movedAway, movedAway},
+      {"the last answer after late ones",
+       [&](SavedGeometry& g) {
+         g.Asked(first, first);
+         g.Asked(second, second);
+         g.Answered(mixed, screen);
+         g.Answered(second, screen);
+       },
+       second, second},
+      {"a late answer during the user's drag is the drag's",
+       [&](SavedGeometry& g) {
+         g.Asked(first, first);
+         g.Asked(second, second);
+         g.MovedByUser();
+         g.Answered(first, screen);
+       },
+       first, first},
       {"moved by another program after the answer",
        [&](SavedGeometry& g) { g.Asked(loaded, pulled); }, dragged, dragged},
       {"dragged by the user, the window system's last word coming after the drag",
@@ -74,6 +118,27 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
     c.events(geometry);
     EXPECT_EQ(Show(geometry.Intended(c.actual)), Show(c.saved));
   }
+}
+
+TEST(saved_geometry, a_late_answer_asks_for_the_last_request_once_more_once) {
+  const Rect screen{0, 0, 1280, 1024};
+  const Rect first{50, 100, 400, 34};
+  const Rect second{70, 100, 300, 17};
+  const Rect mixed{70, 100, 400, 34};
+  SavedGeometry geometry;
+  geometry.Asked(first, first);
+  EXPECT_FALSE(geometry.Answered(first, screen)) << "the answer to the last request";
+  geometry.Asked(second, second);
+  EXPECT_TRUE(geometry.Answered(first, screen));
+  EXPECT_TRUE(geometry.Answered(mixed, screen)) << "not asked again yet";
+  geometry.AskedAgain(second);
+  EXPECT_FALSE(geometry.Answered(mixed, screen)) << "asked again already";
+  EXPECT_EQ(Show(geometry.Intended(mixed)), Show(second));
+  geometry.Asked(second, second);
+  EXPECT_FALSE(geometry.Answered(mixed, screen)) << "the same request once more";
+  geometry.Asked(first, first);
+  EXPECT_TRUE(geometry.Answered(second, screen)) << "a new request";
+  EXPECT_FALSE(geometry.Answered({1, 2, 3, 4}, screen)) << "another program's change";
 }
 
 }  // namespace

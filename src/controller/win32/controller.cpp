@@ -15,7 +15,7 @@
 #include "main.h"
 #include "settings_path.h"
 #include "tray.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<std::string> Arguments() {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(zentaline::controller::ToUtf8(words[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(zentaline::platform::Utf8FromWide(words[i]));
   LocalFree(words);
   return arguments;
 }
@@ -59,7 +59,7 @@ void Print(FILE* stream, DWORD handle, const std::string& text, bool failure) {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
   } else if (failure) {
-    MessageBoxW(nullptr, zentaline::controller::FromUtf8(text).c_str(),
+    MessageBoxW(nullptr, zentaline::platform::WideFromBytes(text).c_str(),
                 zentaline::platform::ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
   }
 }
@@ -121,7 +121,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     // Every caption window started from here uses the same settings file.
-    SetEnvironmentVariableW(L"ZENTALINE_INI", zentaline::controller::FromUtf8(iniPath).c_str());
+    SetEnvironmentVariableW(L"ZENTALINE_INI", zentaline::platform::WideFromBytes(iniPath).c_str());
     // The tray outlives the form, which still uses it while it is destroyed.
     zentaline::controller::Win32Tray tray;
     zentaline::controller::TFM_Main main(iniPath, tray);

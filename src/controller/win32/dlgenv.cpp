@@ -11,7 +11,7 @@
 #include "application_win32.h"
 #include "dialog_layout.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "face_name.h"
 #include "wide_text_win32.h"
 
 namespace zentaline::controller {
@@ -41,13 +41,13 @@ constexpr ControlPlace kPlaces[] = {
 };
 
 std::wstring Caption(int n) {
-  return FromUtf8("ウィンドウ(") + std::to_wstring(n) + FromUtf8(")の設定");
+  return platform::WideFromBytes("ウィンドウ(") + std::to_wstring(n) + platform::WideFromBytes(")の設定");
 }
 
 // The settings file's bytes, or none when it cannot be read.
 std::string FileBytes(const std::string& path) {
   std::string bytes;
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(FromUtf8(path).c_str(), L"rb"), &fclose);
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(platform::WideFromBytes(path).c_str(), L"rb"), &fclose);
   if (!file) return bytes;
   char buffer[65536];
   for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, got);
@@ -249,7 +249,7 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   FontSpec& font = m_look.font;
   const std::wstring face = ListedFace(m_dialog, platform::WideFromBytes(font.name));
   // What the chooser opens on, as it returns it when the user changes nothing.
-  const FontSpec opened{ToUtf8(face), font.size, font.color & 0x00ffffff, font.style};
+  const FontSpec opened{platform::Utf8FromWide(face), font.size, font.color & 0x00ffffff, font.style};
   LOGFONTW logFont{};
   logFont.lfHeight = -MulDiv(font.size, PixelsPerInchY(m_dialog), 72);
   logFont.lfWeight = (font.style & kFontBold) ? FW_BOLD : FW_NORMAL;
@@ -273,7 +273,7 @@ void TFM_DlgEnv::BT_FontChangeClick() {
   const auto style = static_cast<std::uint8_t>(
       (logFont.lfWeight >= FW_BOLD ? kFontBold : 0) | (logFont.lfItalic ? kFontItalic : 0) |
       (logFont.lfUnderline ? kFontUnderline : 0) | (logFont.lfStrikeOut ? kFontStrikeout : 0));
-  const FontSpec returned{ToUtf8(logFont.lfFaceName), (chooser.iPointSize + 5) / 10, chooser.rgbColors, style};
+  const FontSpec returned{platform::Utf8FromWide(logFont.lfFaceName), (chooser.iPointSize + 5) / 10, chooser.rgbColors, style};
   // What the user left alone stays as the file has it: the face's spelling and bytes, the
   // colour's high byte.
   const FontSpec confirmed = ConfirmedFont(font, opened, returned);
@@ -284,7 +284,7 @@ void TFM_DlgEnv::BT_FontChangeClick() {
 
 void TFM_DlgEnv::BT_SaveClick() {
   if (m_faceChosen) {
-    m_look.font.name = FaceNameBytes(FromUtf8(m_look.font.name), FileBytes(m_iniFile.Path()));
+    m_look.font.name = FaceNameBytes(m_look.font.name, FileBytes(m_iniFile.Path()));
     m_faceChosen = false;
   }
   m_look.transparent = IsDlgButtonChecked(m_dialog, IDC_CK_TRANSPARENT) == BST_CHECKED;

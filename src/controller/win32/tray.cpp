@@ -8,7 +8,7 @@
 #include "dlgenv.h"
 #include "resource.h"
 #include "settings.h"
-#include "wide_text.h"
+#include "wide_text_win32.h"
 
 namespace zentaline::controller {
 namespace {
@@ -80,13 +80,13 @@ void Win32Tray::BuildMenu(const std::vector<MenuItem>& layout) {
         AppendMenuW(POP_Main, MF_SEPARATOR, 0, nullptr);
         break;
       case MenuItem::Env:
-        AppendMenuW(POP_Main, MF_STRING, ID_POP_ENV_FIRST + item.tag, FromUtf8(item.caption).c_str());
+        AppendMenuW(POP_Main, MF_STRING, ID_POP_ENV_FIRST + item.tag, platform::WideFromBytes(item.caption).c_str());
         break;
       case MenuItem::About:
-        AppendMenuW(POP_Main, MF_STRING, ID_POP_MAIN_ABOUT, FromUtf8(item.caption).c_str());
+        AppendMenuW(POP_Main, MF_STRING, ID_POP_MAIN_ABOUT, platform::WideFromBytes(item.caption).c_str());
         break;
       case MenuItem::Exit:
-        AppendMenuW(POP_Main, MF_STRING, ID_POP_MAIN_EXIT, FromUtf8(item.caption).c_str());
+        AppendMenuW(POP_Main, MF_STRING, ID_POP_MAIN_EXIT, platform::WideFromBytes(item.caption).c_str());
         break;
     }
   }

@@ -56,21 +56,25 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   });
   // A move or resize by the user runs in the system's loop, which this message opens.
   On(WM_ENTERSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    m_inSizeMove = true;
     m_form->MovedByUser();
     return Default(WM_ENTERSIZEMOVE, wParam, lParam);
   });
   // Where the loop leaves the window is the user's, also when the form changed the window
   // in between (a reload during the move).
   On(WM_EXITSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    m_inSizeMove = false;
     m_form->MovedByUser();
     return Default(WM_EXITSIZEMOVE, wParam, lParam);
   });
   // Any other change that the form did not make is the system's answer to it: under Wine
-  // a window manager that keeps the window on the screen, or places it as it maps it.
+  // a window manager that keeps the window on the screen, or places it as it maps it, or
+  // the X server's late answer to an earlier request. Changes during the system's move
+  // loop are the user's, also after a request the form made in it.
   On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
     const LRESULT result = Default(WM_WINDOWPOSCHANGED, wParam, lParam);
     // The window's destruction also hides it, once the form may be gone.
-    if (m_form != nullptr)
+    if (m_form != nullptr && !m_inSizeMove)
       m_form->GeometryAnswered(Geometry(), {GetSystemMetrics(SM_XVIRTUALSCREEN),
                                             GetSystemMetrics(SM_YVIRTUALSCREEN),
                                             GetSystemMetrics(SM_CXVIRTUALSCREEN),

@@ -72,6 +72,8 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   WindowTimer* m_textChangeTimer = nullptr;  // owned by the form's change timer
   std::wstring m_tickReportPath;
   int m_dpi = 96;
+  // Inside the system's move or resize loop.
+  bool m_inSizeMove = false;
   std::unique_ptr<TFM_Main> m_form;
 };
 
