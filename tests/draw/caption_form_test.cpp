@@ -56,6 +56,21 @@ class QueueUiThread final : public UiThread {
   std::deque<std::function<void()>> m_tasks;
 };
 
+// The display's frames as the test hands them out; it counts the waits begun.
+class TestFrames final : public FrameSource {
+ public:
+  std::int64_t WaitForFrame() override {
+    ++waits;
+    return m_frames.WaitForFrame();
+  }
+  void Interrupt() override { m_frames.Interrupt(); }
+  void FrameArrived(std::int64_t timeNs) { m_frames.FrameArrived(timeNs); }
+  std::atomic<int> waits{0};
+
+ private:
+  NotifiedFrameSource m_frames;
+};
+
 class NoTimer final : public UiTimer {
  public:
   void Start(int) override {}
@@ -127,7 +142,7 @@ class FakeSurface final : public CaptionSurface {
   std::atomic<int> ticksPosted{0};
   Calls calls;
   std::vector<std::string> presents;
-  std::shared_ptr<NotifiedFrameSource> frames = std::make_shared<NotifiedFrameSource>();
+  std::shared_ptr<TestFrames> frames = std::make_shared<TestFrames>();
   bool visible = true;
 
  private:
@@ -333,6 +348,8 @@ TEST_F(CaptionForm, a_close_while_waiting_for_a_frame_completes) {
   Start(WindowWith("smooth=1\r\n"));
   Show();
   m_surface.TakeCalls();
+  // The thread waits for its first frame.
+  ASSERT_TRUE(test::WaitUntil([&] { return m_surface.frames->waits > 0; }));
   EXPECT_FALSE(m_form->CloseRequested());
   ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
