@@ -56,19 +56,30 @@ class QueueUiThread final : public UiThread {
   std::deque<std::function<void()>> m_tasks;
 };
 
-// The display's frames as the test hands them out; it counts the waits begun.
+// The display's frames as the test hands them out; it tells when a wait has begun.
 class TestFrames final : public FrameSource {
  public:
   std::int64_t WaitForFrame() override {
-    ++waits;
+    {
+      const std::lock_guard lock(m_mutex);
+      ++m_waits;
+    }
+    m_waiting.notify_all();
     return m_frames.WaitForFrame();
   }
   void Interrupt() override { m_frames.Interrupt(); }
   void FrameArrived(std::int64_t timeNs) { m_frames.FrameArrived(timeNs); }
-  std::atomic<int> waits{0};
+  // True once the pacing thread has begun a wait (false after 30 s without one).
+  bool Waiting() {
+    std::unique_lock lock(m_mutex);
+    return m_waiting.wait_for(lock, std::chrono::seconds(30), [this] { return m_waits > 0; });
+  }
 
  private:
   NotifiedFrameSource m_frames;
+  std::mutex m_mutex;
+  std::condition_variable m_waiting;
+  int m_waits = 0;
 };
 
 class NoTimer final : public UiTimer {
@@ -349,7 +360,7 @@ TEST_F(CaptionForm, a_close_while_waiting_for_a_frame_completes) {
   Show();
   m_surface.TakeCalls();
   // The thread waits for its first frame.
-  ASSERT_TRUE(test::WaitUntil([&] { return m_surface.frames->waits > 0; }));
+  ASSERT_TRUE(m_surface.frames->Waiting());
   EXPECT_FALSE(m_form->CloseRequested());
   ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
