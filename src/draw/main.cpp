@@ -285,6 +285,7 @@ void TFM_Main::EndSession() {
 void TFM_Main::FormClose() {
   m_finished = true;
   m_textChangeTimer.SetInterval(0);
+  if (m_settleTimer) m_settleTimer->Stop();
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
@@ -322,11 +323,22 @@ void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }
 
 void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
                                 const SavedGeometry::Rect& screen) {
-  // A late answer to an earlier request: ask once more for the last one, unless a request
-  // or a change is under way, which ends with a request of its own.
-  if (!m_savedGeometry.Answered(answered, screen) || m_requesting || m_geometryChanges > 0 ||
-      m_finished)
+  if (!m_savedGeometry.Answered(answered, screen) || m_finished) return;
+  // A late answer to an earlier request. It comes in a burst of them (Wine relays the
+  // window manager's answers to each request and state change): the last request is asked
+  // for once more when the window system has been quiet for a while.
+  if (!m_settleTimer) m_settleTimer = m_surface.MakeTimer([this] { GeometrySettled(); });
+  m_settleTimer->Start(kGeometrySettleMs);
+}
+
+void TFM_Main::GeometrySettled() {
+  m_settleTimer->Stop();
+  if (m_finished || !m_savedGeometry.MayAskAgain()) return;
+  // A request or a change under way ends with a request of its own; ask after it.
+  if (m_requesting || m_geometryChanges > 0) {
+    m_settleTimer->Start(kGeometrySettleMs);
     return;
+  }
   const std::optional<SavedGeometry::Rect> again = Request(
       {.rect = IntendedGeometry(), .moves = true, .widthChanges = true, .heightChanges = true});
   if (again) m_savedGeometry.AskedAgain(*again);

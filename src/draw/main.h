@@ -147,8 +147,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void EndSession();
 
   // The window system placed the window by itself, in answer to the form's request;
-  // `screen` is the whole desktop (see SavedGeometry::Answered). A late answer to an
-  // earlier request is followed by the last request once more.
+  // `screen` is the whole desktop (see SavedGeometry::Answered). After a late answer to an
+  // earlier request, the last request is asked for once more when the window system has
+  // reported nothing for kGeometrySettleMs.
   void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
   // The user began to move or resize the window.
   void MovedByUser();
@@ -176,6 +177,7 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void ApplySmooth();
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
+  void GeometrySettled();
   void StartDrawThread();
   void DrawThreadEnded();
 
@@ -223,6 +225,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   bool m_closeAllowed = false;
   bool m_finished = false;
   bool m_requesting = false;
+  static constexpr int kGeometrySettleMs = 250;
+  std::unique_ptr<UiTimer> m_settleTimer;
 
   // Changes made in one go (a load, a render) collect here and reach the window as one
   // request, when the outermost of them ends. They start from the intended geometry: what

@@ -3,7 +3,7 @@
 namespace zentaline {
 
 void SavedGeometry::Asked(const Rect& asked, const Rect& answered) {
-  m_askedAgain = m_askedAgain && asked == m_asked;
+  if (asked != m_asked) m_askedAgain = 0;
   m_asked = asked;
   m_answered = answered;
   m_requested = true;
@@ -46,11 +46,15 @@ bool SavedGeometry::Answered(const Rect& answered, const Rect& screen) {
   if (!m_requested || m_movedByUser) return false;
   m_lagging = answered != m_asked && RepeatsRecentRequests(answered);
   if (!m_lagging && !Within(m_asked, screen)) m_answered = answered;
-  return m_lagging && !m_askedAgain;
+  return MayAskAgain();
+}
+
+bool SavedGeometry::MayAskAgain() const {
+  return m_requested && !m_movedByUser && m_lagging && m_askedAgain < kAskAgain;
 }
 
 void SavedGeometry::AskedAgain(const Rect& answered) {
-  m_askedAgain = true;
+  ++m_askedAgain;
   m_lagging = false;
   m_answered = answered;
 }

@@ -33,10 +33,13 @@ class SavedGeometry {
   // another program's move, which may have come before the form saw the map. A report
   // whose place and size each repeat one of the form's recent requests, without being the
   // last one, is a late answer to an earlier request: the window means what the form asked
-  // last, and the window system may never report that request's outcome again, so true is
-  // returned once per request for the form to ask for it again (AskedAgain). Ignored
-  // during and after a move by the user.
+  // last, and the window system may never report that request's outcome again. Ignored
+  // during and after a move by the user. Returns MayAskAgain().
   bool Answered(const Rect& answered, const Rect& screen);
+  // The last report was a late answer and the form may ask once more for its last request
+  // (a few times per request, so that a window system that keeps answering so is not
+  // fought).
+  bool MayAskAgain() const;
   // The form asked once more for its last request; the window then stands at `answered`.
   void AskedAgain(const Rect& answered);
   // The user has begun to move or resize the window: from now on, until the form asks
@@ -56,8 +59,9 @@ class SavedGeometry {
   bool m_movedByUser = false;
   // The last report was a late answer to an earlier request.
   bool m_lagging = false;
-  // The last request was asked for once more.
-  bool m_askedAgain = false;
+  // How often the last request was asked for once more.
+  static constexpr int kAskAgain = 3;
+  int m_askedAgain = 0;
   // The form's last requests, a ring: the next one goes to m_recent[m_nextRecent].
   static constexpr std::size_t kRecent = 8;
   std::array<Rect, kRecent> m_recent{};

@@ -82,11 +82,21 @@ class TestFrames final : public FrameSource {
   int m_waits = 0;
 };
 
-class NoTimer final : public UiTimer {
+// A timer that times out only when the test says so.
+class FakeTimer final : public UiTimer {
  public:
-  void Start(int) override {}
-  void Stop() override {}
-  int RemainingTime() const override { return -1; }
+  explicit FakeTimer(std::function<void()> timeout) : m_timeout(std::move(timeout)) {}
+  void Start(int ms) override { m_interval = ms; }
+  void Stop() override { m_interval = -1; }
+  int RemainingTime() const override { return m_interval; }
+  // Times out when running.
+  void Elapse() {
+    if (m_interval >= 0) m_timeout();
+  }
+
+ private:
+  std::function<void()> m_timeout;
+  int m_interval = -1;
 };
 
 // A window that records what the form asks of it. Its geometry is what it was last asked
@@ -132,8 +142,14 @@ class FakeSurface final : public CaptionSurface {
   std::shared_ptr<FrameSource> Frames() override { return frames; }
   bool FrameVisible() const override { return visible; }
   std::shared_ptr<UiThread> UiLoop() override { return ui; }
-  std::unique_ptr<UiTimer> MakeTimer(std::function<void()>) override {
-    return std::make_unique<NoTimer>();
+  std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override {
+    auto timer = std::make_unique<FakeTimer>(std::move(timeout));
+    timers.push_back(timer.get());
+    return timer;
+  }
+  // The timers still running time out.
+  void ElapseTimers() {
+    for (FakeTimer* timer : timers) timer->Elapse();
   }
   // As a window system's close does: straight back into the form's close path.
   void RequestClose() override {
@@ -151,6 +167,7 @@ class FakeSurface final : public CaptionSurface {
   SavedGeometry::Rect geometry = kCaptionLayout;
   std::shared_ptr<QueueUiThread> ui = std::make_shared<QueueUiThread>();
   std::atomic<int> ticksPosted{0};
+  std::vector<FakeTimer*> timers;  // owned by the form
   Calls calls;
   std::vector<std::string> presents;
   std::shared_ptr<TestFrames> frames = std::make_shared<TestFrames>();
@@ -233,25 +250,41 @@ TEST_F(CaptionForm, control_codes_reload_render_and_close) {
   }
 }
 
-// Wine relays the X server's answers late: after a reload's request returned, the answer
-// to an earlier request (and one mixing two) moves the window back.
-TEST_F(CaptionForm, a_late_answer_to_an_earlier_request_is_followed_by_the_last_one_again) {
+// Wine relays the window manager's answers late: after a reload's request returned, the
+// answer to an earlier request (and one mixing two) moves the window back.
+TEST_F(CaptionForm, late_answers_to_earlier_requests_are_followed_by_the_last_one_once_quiet) {
   Start(kWindow);
   Show();
   Rewrite(WindowWith("left=70\r\nwidth=400\r\n"));
   m_form->ControlMessage(2);
   m_surface.TakeCalls();
   const SavedGeometry::Rect screen{0, 0, 1920, 1080};
-  m_surface.geometry = {10, 20, 300, 24};
-  m_form->GeometryAnswered(m_surface.geometry, screen);
-  EXPECT_EQ(m_surface.TakeCalls(), Calls{"request 70,20 400x24"});
-  // Asked once more per request: a window system that keeps answering so is not fought.
-  m_surface.geometry = {70, 20, 300, 24};
-  m_form->GeometryAnswered(m_surface.geometry, screen);
-  EXPECT_EQ(m_surface.TakeCalls(), Calls{});
-  m_form->ControlMessage(1);
+  const SavedGeometry::Rect lateAnswers[] = {{10, 20, 300, 24}, {70, 20, 300, 24}};
+  for (const SavedGeometry::Rect& late : lateAnswers) {
+    m_surface.geometry = late;
+    m_form->GeometryAnswered(late, screen);
+  }
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{}) << "asked only once the reports have stopped";
+  // A new line meanwhile starts from what the form asked for, not from the late answers.
+  EXPECT_EQ(m_surface.Geometry().width, 300);
+  // A few times per request, so that a window system that keeps answering so is not fought.
+  Calls expected;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    m_surface.ElapseTimers();
+    if (attempt < 3) expected.push_back("request 70,20 400x24");
+    m_surface.geometry = lateAnswers[attempt % 2];
+    m_form->GeometryAnswered(m_surface.geometry, screen);
+  }
+  EXPECT_EQ(m_surface.TakeCalls(), expected);
+  // A close (one that does not wait for the pacing thread) saves the last request.
+  m_form->EndSession();
+  ASSERT_TRUE(m_form->Finished());
   EXPECT_EQ(Saved("width"), 400);
   EXPECT_EQ(Saved("left"), 70);
+  m_surface.TakeCalls();
+  m_form->GeometryAnswered(lateAnswers[0], screen);
+  m_surface.ElapseTimers();
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{}) << "nothing after the close";
 }
 
 TEST_F(CaptionForm, nothing_acts_once_closed) {

@@ -120,7 +120,7 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
   }
 }
 
-TEST(saved_geometry, a_late_answer_asks_for_the_last_request_once_more_once) {
+TEST(saved_geometry, a_late_answer_lets_the_form_ask_again_a_few_times_per_request) {
   const Rect screen{0, 0, 1280, 1024};
   const Rect first{50, 100, 400, 34};
   const Rect second{70, 100, 300, 17};
@@ -130,15 +130,23 @@ TEST(saved_geometry, a_late_answer_asks_for_the_last_request_once_more_once) {
   EXPECT_FALSE(geometry.Answered(first, screen)) << "the answer to the last request";
   geometry.Asked(second, second);
   EXPECT_TRUE(geometry.Answered(first, screen));
-  EXPECT_TRUE(geometry.Answered(mixed, screen)) << "not asked again yet";
-  geometry.AskedAgain(second);
-  EXPECT_FALSE(geometry.Answered(mixed, screen)) << "asked again already";
+  EXPECT_TRUE(geometry.Answered(mixed, screen));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_TRUE(geometry.MayAskAgain()) << attempt;
+    geometry.AskedAgain(second);
+    EXPECT_FALSE(geometry.MayAskAgain()) << "the answer to asking again is awaited";
+    geometry.Answered(mixed, screen);
+  }
+  EXPECT_FALSE(geometry.MayAskAgain()) << "asked again often enough";
   EXPECT_EQ(Show(geometry.Intended(mixed)), Show(second));
   geometry.Asked(second, second);
   EXPECT_FALSE(geometry.Answered(mixed, screen)) << "the same request once more";
   geometry.Asked(first, first);
   EXPECT_TRUE(geometry.Answered(second, screen)) << "a new request";
   EXPECT_FALSE(geometry.Answered({1, 2, 3, 4}, screen)) << "another program's change";
+  geometry.Answered(second, screen);
+  geometry.MovedByUser();
+  EXPECT_FALSE(geometry.MayAskAgain()) << "moved by the user";
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace {
 
 // Runs the pacing thread's end handler (and any other posted task) on the UI thread.
 constexpr UINT kRunTasksMessage = WM_APP + 1;
-constexpr UINT_PTR kTextChangeTimerId = 1;
-constexpr UINT_PTR kTickReportTimerId = 2;
+constexpr UINT_PTR kTickReportTimerId = 1;
+// The form's timers take the ids from here on, in the order it makes them.
+constexpr UINT_PTR kFirstFormTimerId = 2;
 
 // Opt-in tick report for the benchmark and the tests: ZENTALINE_TICK_REPORT=path.
 std::wstring TickReportPath() {
@@ -44,8 +45,9 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
     return 0;
   });
   On(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
-    if (id == kTextChangeTimerId && m_textChangeTimer != nullptr) m_textChangeTimer->Elapsed();
     if (id == kTickReportTimerId) m_form->WriteTickReport();
+    if (id >= kFirstFormTimerId && id - kFirstFormTimerId < m_formTimers.size())
+      m_formTimers[id - kFirstFormTimerId]->Elapsed();
     return 0;
   });
   // The control message, posted to this window's own handle, in whatever loop dispatches
@@ -104,8 +106,9 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
 }
 
 CaptionSurfaceWin32::~CaptionSurfaceWin32() {
-  // The pacing thread is cut off before the window goes.
+  // The pacing thread is cut off before the window goes; the form's timers go with it.
   m_form.reset();
+  m_formTimers.clear();
   m_uiThread->Close();
   // Destroyed while the handlers' object is still whole.
   if (Handle() != nullptr) DestroyWindow(Handle());
@@ -125,8 +128,9 @@ void CaptionSurfaceWin32::ShowFirst() {
 bool CaptionSurfaceWin32::PostTick() { return PostMessageW(Handle(), WM_DRAWTICK, 0, 0) != 0; }
 
 std::unique_ptr<UiTimer> CaptionSurfaceWin32::MakeTimer(std::function<void()> timeout) {
-  auto timer = std::make_unique<WindowTimer>(Handle(), kTextChangeTimerId, std::move(timeout));
-  m_textChangeTimer = timer.get();
+  auto timer = std::make_unique<WindowTimer>(Handle(), kFirstFormTimerId + m_formTimers.size(),
+                                             std::move(timeout));
+  m_formTimers.push_back(timer.get());
   return timer;
 }
 
