@@ -24,7 +24,8 @@ function(zentaline_warnings target)
   endif()
 endfunction()
 
-# zentaline_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP] [OWN_MAIN] [TIMEOUT <s>])
+# zentaline_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP] [OWN_MAIN] [TIMEOUT <s>]
+#                    [DESKTOP_OPTIONS <scripts/desktop options...>])
 #
 # OWN_MAIN: the test brings its own main() (for example to create a QGuiApplication first).
 #
@@ -34,7 +35,7 @@ endfunction()
 # developer's own display. ZENTALINE_TEST_PROPERTIES, when set (the Windows build sets it to
 # its Wine fixture), are added to every test's properties.
 function(zentaline_add_test)
-  cmake_parse_arguments(T "DESKTOP;OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP;OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;DESKTOP_OPTIONS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   zentaline_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
@@ -51,7 +52,8 @@ function(zentaline_add_test)
     ZENTALINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(T_DESKTOP)
     add_test(NAME ${T_NAME}
-             COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop --run $<TARGET_FILE:${T_NAME}>)
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/desktop ${T_DESKTOP_OPTIONS} --run
+                     $<TARGET_FILE:${T_NAME}>)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop
                          ${ZENTALINE_TEST_PROPERTIES})
   else()

@@ -91,6 +91,8 @@ void TFM_Main::FormShow() {
     m_settings.LoadScrollSettings();
     RenderText();
   }
+  m_savedGeometry.SetMonitors(m_surface.Monitors());
+  PlaceOnMonitors(m_surface.Geometry());
   const SavedGeometry::Rect geometry = CurrentGeometry();
   m_scroll.PlaceInitially(geometry.width, geometry.height);
   StartDrawThread();
@@ -209,16 +211,19 @@ void TFM_Main::AppMessage(std::int32_t code) {
       // A hand edit of the text's source shows at the next end of the list, as a reload
       // asked for by the change timer does.
       if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
-      GeometryChange change(*this);
       const auto scrollSettings = [this] {
         return std::array{m_scroll.ScrollDir, m_scroll.MovePix, m_scroll.LineChgCount,
                           m_settings.DrawInterval()};
       };
       const auto before = scrollSettings();
-      m_settings.LoadScrollSettings();
+      {
+        GeometryChange change(*this);
+        m_settings.LoadScrollSettings();
+        ApplyLookAndRender();
+      }
       // Smooth motion counts its steps from a new time base once the speed may differ.
       if (scrollSettings() != before) m_frameClock.Restart();
-      ApplyLookAndRender();
+      PlaceOnMonitors(m_surface.Geometry());
       // Without a pacing thread (its start was abandoned) there is nothing to set.
       if (m_drawThread != nullptr) {
         m_drawThread->SetPriority(m_settings.ThreadPri());
@@ -291,8 +296,12 @@ void TFM_Main::FormClose() {
     try {
       const SavedGeometry::Rect geometry = IntendedGeometry();
       const std::string& section = m_settings.SectionName();
-      m_iniFile.WriteInteger(section, key::left.name, geometry.x);
-      m_iniFile.WriteInteger(section, key::top.name, geometry.y);
+      // Relative to the monitor the position was loaded for, as it was read.
+      const WindowSettings::Point origin = m_settings.GeometryOrigin();
+      m_iniFile.WriteInteger(section, key::left.name,
+                             ToInt32(std::int64_t{geometry.x} - origin.x));
+      m_iniFile.WriteInteger(section, key::top.name,
+                             ToInt32(std::int64_t{geometry.y} - origin.y));
       m_iniFile.WriteInteger(section, key::width.name, geometry.width);
       m_iniFile.WriteInteger(section, key::height.name, geometry.height);
     } catch (...) {
@@ -313,6 +322,7 @@ std::string TFM_Main::TickReport() const {
          std::to_string(m_ticksHandled) + "\ncontrol " + std::to_string(m_controlMessages) +
          "\nimage " + std::to_string(m_imageWidth) + " " + std::to_string(m_imageHeight) +
          "\nwindow " + std::to_string(window.width) + " " + std::to_string(window.height) +
+         "\nmonitors " + std::to_string(m_savedGeometry.Monitors().size()) +
          "\nframes " + std::to_string(m_frames) + "\npresents " + std::to_string(m_presents) +
          "\nsmooth " + std::to_string(m_smoothApplied ? 1 : 0) + "\n";
 }
@@ -352,6 +362,28 @@ std::optional<SavedGeometry::Rect> TFM_Main::Request(const GeometryRequest& requ
 }
 
 void TFM_Main::MovedByUser() { m_savedGeometry.MovedByUser(); }
+
+void TFM_Main::MonitorsChanged(const SavedGeometry::Rect& seen) {
+  if (m_finished) return;
+  m_savedGeometry.SetMonitors(m_surface.Monitors());
+  // Before the first show the show places the window itself.
+  if (m_geometryAsked) PlaceOnMonitors(seen);
+}
+
+void TFM_Main::PlaceOnMonitors(const SavedGeometry::Rect& seen) {
+  const SavedGeometry::Rect actual = m_surface.Geometry();
+  const bool away = m_savedGeometry.AwayFromHome();
+  const std::optional<SavedGeometry::Rect> target = m_savedGeometry.Place(seen, actual);
+  if (!target || *target == actual) return;
+  const std::optional<SavedGeometry::Rect> answered =
+      Request({.rect = *target,
+               .moves = target->x != actual.x || target->y != actual.y,
+               .widthChanges = target->width != actual.width,
+               .heightChanges = target->height != actual.height});
+  // Back home: that is where the window means to be, as if the form had asked for it.
+  if (away && !m_savedGeometry.AwayFromHome())
+    m_savedGeometry.Asked(*target, answered.value_or(*target));
+}
 
 void TFM_Main::ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit) {
   GeometryChange change(*this);
@@ -425,6 +457,14 @@ std::int32_t TFM_Main::OuterWidth() const { return CurrentGeometry().width; }
 std::int32_t TFM_Main::OuterHeight() const { return CurrentGeometry().height; }
 
 std::int32_t TFM_Main::VirtualDesktopWidth() const { return m_surface.VirtualDesktopWidth(); }
+
+std::optional<SavedGeometry::Rect> TFM_Main::MonitorArea(std::int32_t index) const {
+  const std::vector<SavedGeometry::Rect> monitors = m_surface.Monitors();
+  if (index < 0 || static_cast<std::size_t>(index) >= monitors.size()) return std::nullopt;
+  return monitors[static_cast<std::size_t>(index)];
+}
+
+void TFM_Main::SetClickThrough(bool on) { m_surface.SetClickThrough(on); }
 
 std::int32_t TFM_Main::FontPixelHeight(const FontSpec& font) const {
   return zentaline::FontPixelHeight(font.size, m_surface.Dpi());

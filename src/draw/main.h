@@ -16,6 +16,7 @@
 #include "frame_source.h"
 #include "ini_file.h"
 #include "message_text.h"
+#include "monitor_placement.h"
 #include "render_metrics.h"
 #include "saved_geometry.h"
 #include "scroll_engine.h"
@@ -83,6 +84,12 @@ class CaptionSurface {
   virtual GeometryLimits Limits() const = 0;
   virtual std::int32_t VirtualDesktopWidth() const = 0;
   virtual double Dpi() const = 0;
+  // The monitors as the window system has them now (desktop coordinates), in its own
+  // order; none when it tells nothing of them. The face calls the form's MonitorsChanged
+  // whenever they change.
+  virtual std::vector<SavedGeometry::Rect> Monitors() const = 0;
+  // The pointer passes through the window to what lies beneath (so it cannot be dragged).
+  virtual void SetClickThrough(bool on) = 0;
 
   // Renders and keeps the image; presents it with its top-left corner at (x, y); drops it.
   virtual RenderedImage Render(const RenderRequest& request) = 0;
@@ -155,8 +162,12 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void MovedByUser();
   // One geometry change made by the face: `edit` changes the geometry the window means.
   void ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit);
+  // The monitors changed; `seen` is the geometry the window had as the change came (a
+  // window manager may have moved it since, in answer to the change).
+  void MonitorsChanged(const SavedGeometry::Rect& seen);
 
-  // The tick report: ticks posted and handled, control messages, image and window sizes.
+  // The tick report: ticks posted and handled, control messages, image and window sizes,
+  // the monitors known.
   std::string TickReport() const;
   void WriteTickReport();
 
@@ -188,6 +199,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   std::optional<SavedGeometry::Rect> Request(const GeometryRequest& request);
   void ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometry::Rect& target);
   void ResizeOuter(std::int32_t width, std::int32_t height);
+  // Puts a window that lies on no monitor onto one, or back home (see MonitorPlacement).
+  void PlaceOnMonitors(const SavedGeometry::Rect& seen);
 
   // CaptionWindowPort
   void SetStayOnTop(bool on) override;
@@ -199,6 +212,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   std::int32_t OuterWidth() const override;
   std::int32_t OuterHeight() const override;
   std::int32_t VirtualDesktopWidth() const override;
+  std::optional<SavedGeometry::Rect> MonitorArea(std::int32_t index) const override;
+  void SetClickThrough(bool on) override;
   std::int32_t FontPixelHeight(const FontSpec& font) const override;
   void SetChangeTimerInterval(std::int64_t ms) override;
 
@@ -231,8 +246,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   // Changes made in one go (a load, a render) collect here and reach the window as one
   // request, when the outermost of them ends. They start from the intended geometry: what
   // the form asked for, as long as nobody but the window system answering has moved the
-  // window since (m_savedGeometry).
-  SavedGeometry m_savedGeometry;
+  // window since, and as long as its monitor is there (m_savedGeometry).
+  MonitorPlacement m_savedGeometry;
   bool m_geometryAsked = false;
   int m_geometryChanges = 0;
   SavedGeometry::Rect m_geometryBase;

@@ -70,6 +70,11 @@ std::string CutFaceName(std::string_view name) {
   return std::string(name.substr(0, cut));
 }
 
+std::int32_t ToInt32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
 std::int32_t FontPixelHeight(std::int32_t pointSize, double dpi) {
   const double pixels = std::round(static_cast<double>(pointSize) * dpi / 72.0);
   return static_cast<std::int32_t>(
@@ -139,12 +144,28 @@ void WindowSettings::LoadScrollSettings() {
   m_port.SetChangeTimerInterval(
       std::int64_t{settings::Read(m_ini, m_section, key::chginterval)} * 1000);
 
-  m_port.MoveTo(settings::Read(m_ini, m_section, key::left),
-                settings::Read(m_ini, m_section, key::top));
+  const bool clickThrough = settings::Read(m_ini, m_section, key::clickthrough) == 1;
+  if (clickThrough != m_clickThrough) {
+    m_port.SetClickThrough(clickThrough);
+    m_clickThrough = clickThrough;
+  }
+
+  // With `monitor` naming a monitor that is there, the position is relative to it and the
+  // default width is its width; otherwise both are the whole desktop's.
+  std::int32_t desktopWidth = m_port.VirtualDesktopWidth();
+  m_origin = {};
+  const std::int32_t monitor = settings::Read(m_ini, m_section, key::monitor);
+  if (monitor >= 0) {
+    if (const std::optional<SavedGeometry::Rect> area = m_port.MonitorArea(monitor)) {
+      m_origin = {area->x, area->y};
+      desktopWidth = area->width;
+    }
+  }
+  m_port.MoveTo(ToInt32(std::int64_t{settings::Read(m_ini, m_section, key::left)} + m_origin.x),
+                ToInt32(std::int64_t{settings::Read(m_ini, m_section, key::top)} + m_origin.y));
 
   // A width or height of 0 (given or read) is replaced by its default; each is set once
   // with its final value, so the window never flashes at the size 0.
-  const std::int32_t desktopWidth = m_port.VirtualDesktopWidth();
   const std::int32_t fontHeight = m_port.FontPixelHeight(m_font);
   std::int32_t width = settings::Read(m_ini, m_section, key::width, desktopWidth);
   std::int32_t height = settings::Read(m_ini, m_section, key::height, fontHeight);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "caption_font.h"
 #include "ini_file.h"
+#include "saved_geometry.h"
 #include "scroll_engine.h"
 #include "settings.h"
 
@@ -28,6 +30,9 @@ std::string CutFaceName(std::string_view name);
 // A font's pixel height: points * dpi / 72, rounded to the nearest integer.
 std::int32_t FontPixelHeight(std::int32_t pointSize, double dpi);
 
+// `value` brought inside the 32-bit range (a position moved by a monitor's origin).
+std::int32_t ToInt32(std::int64_t value);
+
 // What the loaders change on the caption window.
 class CaptionWindowPort {
  public:
@@ -41,6 +46,11 @@ class CaptionWindowPort {
   virtual std::int32_t OuterWidth() const = 0;
   virtual std::int32_t OuterHeight() const = 0;
   virtual std::int32_t VirtualDesktopWidth() const = 0;
+  // Monitor `index` (0 the first the window system lists) in desktop coordinates, or
+  // nothing when there is no such monitor.
+  virtual std::optional<SavedGeometry::Rect> MonitorArea(std::int32_t index) const = 0;
+  // The pointer passes through the window; called only when it changes.
+  virtual void SetClickThrough(bool on) = 0;
   // The font's pixel height at the screen's logical DPI (see FontPixelHeight).
   virtual std::int32_t FontPixelHeight(const FontSpec& font) const = 0;
   // The change timer's interval: 0 or negative stops it, more than 32 bits is the
@@ -85,6 +95,13 @@ class WindowSettings {
   // Whether LoadScrollSettings has run to its end (the geometry came from the file) and
   // the file was not too large to be read.
   bool GeometryLoaded() const { return m_geometryLoaded; }
+  // What the loaded `left` and `top` are relative to: the top-left corner of the monitor
+  // `monitor` names, else of the desktop (0, 0).
+  struct Point {
+    std::int32_t x = 0, y = 0;
+  };
+  Point GeometryOrigin() const { return m_origin; }
+  bool ClickThrough() const { return m_clickThrough; }
 
  private:
   // The colour of `key`, or its default when the stored value is malformed.
@@ -103,6 +120,8 @@ class WindowSettings {
   std::int32_t m_threadPri = 3;
   bool m_smooth = false;
   bool m_geometryLoaded = false;
+  Point m_origin;
+  bool m_clickThrough = false;
   std::vector<std::string> m_loadErrors;
 };
 

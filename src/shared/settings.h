@@ -66,6 +66,8 @@ inline constexpr IntKey linechgcount{"linechgcount", 1};  // passes per line, at
 inline constexpr IntKey chginterval{"chginterval", 0};    // seconds until a text reload; 0 never
 inline constexpr TextKey filename{"filename", ""};        // message text file
 inline constexpr TextKey fixedtext{"fixedtext", ""};      // one-line message when no file
+inline constexpr IntKey monitor{"monitor", -1};  // n >= 0: left/top and default width on monitor n
+inline constexpr IntKey clickthrough{"clickthrough", 0};  // 1: the pointer passes through
 
 // Geometry keys: written together by the caption window when it closes.
 inline constexpr IntKey left{"left", 0};

@@ -26,6 +26,11 @@ void DrawTest::Start(const std::string& keys, const std::string& number,
   std::vector<xcb_window_t> found;
   ASSERT_TRUE(WaitUntil([&] {
     found = x.FindWindows(title);
+    // Without a window manager there is no client list: the window stands on the root.
+    if (found.empty() && !x.SelectionOwner("WM_S0")) {
+      for (const xcb_window_t child : x.Children(x.root()))
+        if (x.Title(child) == title) found.push_back(child);
+    }
     return found.size() == 1 && x.Mapped(found[0]);
   }, 20s)) << draw->Errors();
   window = found[0];

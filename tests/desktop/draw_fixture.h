@@ -33,7 +33,7 @@ class DrawTest : public ::testing::Test {
 
   // Writes [WINDOW<number>] with the fixture's font and colours plus `keys` (lines of
   // "key=value\n") and starts `draw <number>` with `env` added to its environment; waits
-  // until its window is mapped.
+  // until its window is mapped (with or without a window manager).
   void Start(const std::string& keys, const std::string& number = "0",
              const std::vector<std::string>& env = {});
   // Sets a key of the window's section, as a user editing the file does.

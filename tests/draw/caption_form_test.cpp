@@ -118,6 +118,8 @@ class FakeSurface final : public CaptionSurface {
   GeometryLimits Limits() const override { return {-32768, 32767, 1, 32767}; }
   std::int32_t VirtualDesktopWidth() const override { return 1920; }
   double Dpi() const override { return 96.0; }
+  std::vector<SavedGeometry::Rect> Monitors() const override { return monitors; }
+  void SetClickThrough(bool on) override { Log("clickthrough " + std::to_string(on)); }
   RenderedImage Render(const RenderRequest& request) override {
     Log("render " + std::to_string(request.font.size));
     RenderedImage image;
@@ -165,6 +167,7 @@ class FakeSurface final : public CaptionSurface {
 
   TFM_Main* form = nullptr;
   SavedGeometry::Rect geometry = kCaptionLayout;
+  std::vector<SavedGeometry::Rect> monitors;
   std::shared_ptr<QueueUiThread> ui = std::make_shared<QueueUiThread>();
   std::atomic<int> ticksPosted{0};
   std::vector<FakeTimer*> timers;  // owned by the form
@@ -398,6 +401,72 @@ TEST_F(CaptionForm, a_close_while_waiting_for_a_frame_completes) {
   ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
   EXPECT_EQ(Saved("left"), 10);
+}
+
+// Two monitors side by side, 1280 x 1024 each.
+const std::vector<SavedGeometry::Rect> kTwoMonitors{{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+
+TEST_F(CaptionForm, monitors_that_come_and_go_move_the_window_and_leave_its_saved_place) {
+  m_surface.monitors = kTwoMonitors;
+  Start(WindowWith("left=1500\r\n"));
+  Show();
+  m_surface.TakeCalls();
+  const SavedGeometry::Rect home{1500, 20, 300, 24};
+  ASSERT_EQ(m_surface.geometry, home);
+
+  // The right monitor goes: onto the left one.
+  m_surface.monitors = {kTwoMonitors[0]};
+  m_form->MonitorsChanged(home);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{"request 980,20 300x24"});
+  // A new line's height keeps the window where it is now.
+  m_form->ControlMessage(0);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{"render 12"});
+  // It comes back: the window returns.
+  m_surface.monitors = kTwoMonitors;
+  m_form->MonitorsChanged(m_surface.geometry);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{"request 1500,20 300x24"});
+
+  // Gone again, and the window closes away from home: its own place is saved.
+  m_surface.monitors = {kTwoMonitors[0]};
+  m_form->MonitorsChanged(m_surface.geometry);
+  m_form->EndSession();
+  EXPECT_EQ(Saved("left"), 1500);
+}
+
+TEST_F(CaptionForm, a_window_loaded_on_no_monitor_is_shown_on_one_and_saves_what_it_loaded) {
+  m_surface.monitors = {kTwoMonitors[0]};
+  Start(WindowWith("left=-2000\r\ntop=3000\r\n"));
+  Show();
+  EXPECT_EQ(m_surface.TakeCalls(),
+            (Calls{"render 12", "request -2000,3000 300x24", "request 0,1000 300x24"}));
+  m_form->EndSession();
+  EXPECT_EQ(Saved("left"), -2000);
+  EXPECT_EQ(Saved("top"), 3000);
+}
+
+TEST_F(CaptionForm, monitor_key_places_and_saves_relative_to_that_monitor) {
+  m_surface.monitors = kTwoMonitors;
+  Start("[WINDOW0]\r\nmonitor=1\r\nleft=10\r\ntop=20\r\nfixedtext=Hello\r\n"
+        "drawinterval=1000\r\n");
+  Show();
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 1290,20 1280x24"}));
+  m_form->MovedByUser();
+  m_surface.geometry = {1400, 30, 1280, 24};
+  m_form->EndSession();
+  EXPECT_EQ(Saved("left"), 120);
+  EXPECT_EQ(Saved("top"), 30);
+  EXPECT_EQ(Saved("width"), 1280);
+}
+
+TEST_F(CaptionForm, clickthrough_follows_code_2) {
+  Start(WindowWith("clickthrough=1\r\n"));
+  Show();
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"clickthrough 1", "render 12", "request 10,20 300x24"}));
+  Rewrite(kWindow);
+  m_form->ControlMessage(0);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{"render 12"}) << "the look alone leaves it";
+  m_form->ControlMessage(2);
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"clickthrough 0", "render 12"}));
 }
 
 }  // namespace

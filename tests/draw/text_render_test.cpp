@@ -127,6 +127,10 @@ class SizePort final : public CaptionWindowPort {
   std::int32_t OuterWidth() const override { return width; }
   std::int32_t OuterHeight() const override { return height; }
   std::int32_t VirtualDesktopWidth() const override { return 1920; }
+  std::optional<SavedGeometry::Rect> MonitorArea(std::int32_t) const override {
+    return std::nullopt;
+  }
+  void SetClickThrough(bool) override {}
   std::int32_t FontPixelHeight(const FontSpec&) const override { return 16; }
   void SetChangeTimerInterval(std::int64_t) override {}
   std::int32_t width;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -35,12 +36,19 @@ class FakePort final : public CaptionWindowPort {
   std::int32_t OuterWidth() const override { return m_width; }
   std::int32_t OuterHeight() const override { return m_height; }
   std::int32_t VirtualDesktopWidth() const override { return 3840; }
+  std::optional<SavedGeometry::Rect> MonitorArea(std::int32_t index) const override {
+    if (index < 0 || static_cast<std::size_t>(index) >= monitors.size()) return std::nullopt;
+    return monitors[static_cast<std::size_t>(index)];
+  }
+  void SetClickThrough(bool on) override { Log("clickthrough " + std::to_string(on)); }
   std::int32_t FontPixelHeight(const FontSpec& font) const override {
     return zentaline::FontPixelHeight(font.size, 96.0);
   }
   void SetChangeTimerInterval(std::int64_t ms) override { Log("timer " + std::to_string(ms)); }
 
   Calls calls;
+  // Two monitors side by side, the second one lower.
+  std::vector<SavedGeometry::Rect> monitors{{0, 0, 1920, 1080}, {1920, 200, 1280, 1024}};
 
  private:
   static std::string Hex(std::uint32_t value) {
@@ -252,6 +260,66 @@ TEST_F(Loaders, scroll_settings_and_geometry) {
     EXPECT_EQ(m_scroll.LineChgCount, c.lineChgCount);
   }
   EXPECT_TRUE(m_settings.GeometryLoaded());
+}
+
+// `monitor` names one of the port's two monitors, the second at 1920,200 and 1280 wide.
+TEST_F(Loaders, monitor_places_the_window_on_that_monitor) {
+  struct Case {
+    const char* why;
+    std::string lines;
+    Calls calls;
+    WindowSettings::Point origin;
+  } cases[] = {
+      {"-1, the default: the whole desktop", "left=10\r\ntop=20\r\n",
+       {"move 10,20", "width 3840", "height 12"}, {0, 0}},
+      {"1: relative to the second monitor, its width by default",
+       "monitor=1\r\nleft=10\r\ntop=20\r\n", {"move 1930,220", "width 1280", "height 12"},
+       {1920, 200}},
+      {"a width given stays; 0 is the monitor's",
+       "monitor=1\r\nwidth=0\r\n", {"move 1920,200", "width 1280", "height 12"}, {1920, 200}},
+      {"0: the first monitor", "monitor=0\r\nleft=-5\r\nwidth=300\r\n",
+       {"move -5,0", "width 300", "height 12"}, {0, 0}},
+      {"a monitor that is not there: the whole desktop", "monitor=2\r\nleft=10\r\n",
+       {"move 10,0", "width 3840", "height 12"}, {0, 0}},
+      {"below -1: the whole desktop", "monitor=-7\r\nleft=10\r\n",
+       {"move 10,0", "width 3840", "height 12"}, {0, 0}},
+      {"a position that would pass 32 bits stops at the end of the range",
+       "monitor=1\r\nleft=2147483000\r\n", {"move 2147483647,200", "width 1280", "height 12"},
+       {1920, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Section(c.lines);
+    m_settings.LoadScrollSettings();
+    m_port.calls.clear();
+    m_settings.LoadScrollSettings();
+    // The timer's call comes first in every case.
+    EXPECT_EQ(Calls(m_port.calls.begin() + 1, m_port.calls.end()), c.calls);
+    EXPECT_EQ(m_settings.GeometryOrigin().x, c.origin.x);
+    EXPECT_EQ(m_settings.GeometryOrigin().y, c.origin.y);
+  }
+}
+
+TEST_F(Loaders, clickthrough_is_exactly_1_and_changes_only_once) {
+  struct Step {
+    const char* value;
+    bool on;
+    bool changes;
+  } steps[] = {
+      {"clickthrough=0", false, false}, {"clickthrough=1", true, true},
+      {"clickthrough=1", true, false},  {"clickthrough=2", false, true},
+      {"clickthrough=1", true, true},   {"clickthrough=", false, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.value);
+    Section(std::string(s.value) + "\r\n");
+    m_port.calls.clear();
+    m_settings.LoadScrollSettings();
+    const bool changed = std::find(m_port.calls.begin(), m_port.calls.end(),
+                                   "clickthrough " + std::to_string(s.on)) != m_port.calls.end();
+    EXPECT_EQ(changed, s.changes);
+    EXPECT_EQ(m_settings.ClickThrough(), s.on);
+  }
 }
 
 TEST_F(Loaders, scroll_and_pacing_values) {

@@ -805,5 +805,83 @@ TEST_F(DrawDesktop, a_smooth_window_closes_while_it_waits_for_a_frame) {
             std::string::npos);
 }
 
+int Presses(const std::string& clicks) {
+  int count = 0;
+  for (std::size_t at = clicks.find("press "); at != std::string::npos;
+       at = clicks.find("press ", at + 1))
+    ++count;
+  return count;
+}
+
+TEST_F(DrawDesktop, clickthrough_lets_clicks_reach_the_window_beneath_until_code_2_turns_it_off) {
+  const std::wstring clicks = m_dir.File(L"clicks.txt");
+  // An ordinary window, which the caption (on top) covers in part.
+  Process target(L"\"" + BuildProgram(L"tests", L"click_target.exe") + L"\" 150 150 500 300 \"" +
+                 clicks + L"\"");
+  ASSERT_TRUE(WaitUntil([&] { return Probe(L"click_target")["visible"] == "1"; }));
+  const std::string window =
+      "[WINDOW0]\r\nleft=250\r\ntop=250\r\nwidth=300\r\nheight=60\r\nscrolldir=2\r\n"
+      "fixedtext=Zentaline\r\nstayontop=1\r\n";
+  WriteBytes(Ini(), window + "clickthrough=1\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  EXPECT_EQ(probe["transparent"], "1");
+  EXPECT_EQ(probe["layered"], "1");
+  const RECT rect = Rect(probe["rect"]);
+  ASSERT_EQ(rect.left, 250);
+
+  // A click on the caption reaches the window beneath, where the caption is.
+  MouseTo(300, 270);
+  RunUnix({"xdotool", "click", "1"});
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadBytes(clicks).find("press 300 270\n") != std::string::npos;
+  })) << ReadBytes(clicks);
+  // So does a drag's press: the caption stays where it is.
+  MouseTo(350, 280);
+  MouseDown();
+  MouseTo(380, 300);
+  MouseUp();
+  EXPECT_TRUE(WaitUntil([&] { return Presses(ReadBytes(clicks)) == 2; })) << ReadBytes(clicks);
+  EXPECT_EQ(Rect(Probe(L"Zentaline Draw (0)")["rect"]).left, 250);
+
+  // Set back to 0, code 2: opaque to the pointer, and not layered, again; it can be dragged.
+  WriteBytes(Ini(), window + "clickthrough=0\r\n");
+  Broadcast({2});
+  ASSERT_TRUE(WaitUntil([&] { return Probe(L"Zentaline Draw (0)")["transparent"] == "0"; }));
+  EXPECT_EQ(Probe(L"Zentaline Draw (0)")["layered"], "0");
+  MouseTo(300, 270);
+  MouseDown();
+  MouseTo(340, 290);
+  MouseUp();
+  RECT moved{};
+  EXPECT_TRUE(WaitUntil([&] {
+    return (moved = Rect(Probe(L"Zentaline Draw (0)")["rect"])).left == 290;
+  }, 5s)) << moved.left << "," << moved.top;
+  EXPECT_EQ(Presses(ReadBytes(clicks)), 2) << "a press went through the caption";
+
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  EXPECT_NE(ReadBytes(Ini()).find("left=290\r\n"), std::string::npos) << ReadBytes(Ini());
+}
+
+// Wine takes its monitors from the X server's CRTCs: on this desktop it lists one, the
+// whole screen, and monitors set with xrandr --setmonitor never show in it (nor does any
+// notice of their change reach it). What it can show: a window loaded on no monitor is put
+// on the nearest one and saves what it loaded.
+TEST_F(DrawDesktop, a_window_loaded_on_no_monitor_is_shown_on_one_and_saves_what_it_loaded) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=-2000\r\ntop=3000\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  ASSERT_EQ(probe["monitors"], "1");
+  EXPECT_TRUE(WaitUntil([&] { return Probe(L"Zentaline Draw (0)")["onmonitor"] == "1"; }, 5s))
+      << Probe(L"Zentaline Draw (0)")["rect"];
+  EXPECT_EQ(Rect(Probe(L"Zentaline Draw (0)")["rect"]).left, 0);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("left=-2000\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("top=3000\r\n"), std::string::npos) << saved;
+}
+
 }  // namespace
 }  // namespace zentaline::test

@@ -12,6 +12,10 @@
 //   layered 0|1             WS_EX_LAYERED
 //   key RRGGBB              the colour key (ColorValue as 8 hex digits) when LWA_COLORKEY is set
 //   rect LEFT TOP RIGHT BOTTOM
+//   transparent 0|1         WS_EX_TRANSPARENT (the pointer passes through a layered window)
+//   onmonitor 0|1           the system finds a monitor under the window (MonitorFromRect)
+//   monitors N              the monitors EnumDisplayMonitors lists, then for each of them
+//   monitor LEFT TOP RIGHT BOTTOM
 //
 // Exits 1 when no window has the caption. States that Wine's X11 side cannot show on
 // screen (topmost among popups, the layered key) are read back here.
@@ -27,6 +31,11 @@ struct Search {
   std::wstring caption;
   std::vector<HWND> found;
 };
+
+BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
+  reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
+  return TRUE;
+}
 
 BOOL CALLBACK Visit(HWND window, LPARAM data) {
   auto& search = *reinterpret_cast<Search*>(data);
@@ -67,5 +76,12 @@ int wmain(int argc, wchar_t** argv) {
   RECT rect{};
   GetWindowRect(window, &rect);
   std::printf("rect %ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+  std::printf("transparent %d\n", (exStyle & WS_EX_TRANSPARENT) ? 1 : 0);
+  std::printf("onmonitor %d\n", MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr ? 1 : 0);
+  std::vector<RECT> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  std::printf("monitors %zu\n", monitors.size());
+  for (const RECT& m : monitors)
+    std::printf("monitor %ld %ld %ld %ld\n", m.left, m.top, m.right, m.bottom);
   return 0;
 }

@@ -108,6 +108,10 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
     m_form->GeometryAnswered(ToSaved(m_x11->ServerGeometry()), ToSaved(desktop));
   });
 
+  m_x11->SetMonitorsChangedHandler([this](const QRect& seen) {
+    m_form->MonitorsChanged(seen.isNull() ? Geometry() : ToSaved(seen));
+  });
+
   m_systemDragWatch.setInterval(15);
   connect(&m_systemDragWatch, &QTimer::timeout, this, [this] { WatchSystemDrag(); });
 
@@ -199,6 +203,8 @@ void CaptionWidget::resizeEvent(QResizeEvent* event) {
 
 void CaptionWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // A press that reached the window just before its input shape went empty.
+  if (m_clickThrough) return;
   // A press whose release has come already (a tap, a synthetic click) is a click, not the
   // start of a drag.
   if (!m_x11->LeftButtonDown()) return;
@@ -346,6 +352,18 @@ void CaptionWidget::SetTransparent(bool on, std::uint32_t) { m_x11->SetTranspare
 std::int32_t CaptionWidget::VirtualDesktopWidth() const {
   const QScreen* primary = QGuiApplication::primaryScreen();
   return primary != nullptr ? primary->virtualGeometry().width() : 0;
+}
+
+std::vector<SavedGeometry::Rect> CaptionWidget::Monitors() const {
+  std::vector<SavedGeometry::Rect> monitors;
+  for (const QRect& monitor : m_x11->Monitors()) monitors.push_back(ToSaved(monitor));
+  return monitors;
+}
+
+void CaptionWidget::SetClickThrough(bool on) {
+  m_clickThrough = on;
+  m_manualDrag.reset();
+  m_x11->SetClickThrough(on);
 }
 
 double CaptionWidget::Dpi() const {

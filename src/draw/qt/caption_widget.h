@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "caption_window_x11.h"
 #include "control_message_x11.h"
@@ -62,6 +63,8 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   GeometryLimits Limits() const override;
   std::int32_t VirtualDesktopWidth() const override;
   double Dpi() const override;
+  std::vector<SavedGeometry::Rect> Monitors() const override;
+  void SetClickThrough(bool on) override;
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;
   void DropImage() override;
@@ -100,6 +103,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   // A tick event is in the queue (set by the pacing thread, cleared by the UI thread).
   std::atomic<bool> m_tickQueued{false};
   bool m_shownOnce = false;
+  bool m_clickThrough = false;
   mutable bool m_serverOwnsGeometry = false;
 
   bool m_systemDrag = false;

@@ -18,6 +18,12 @@ constexpr UINT_PTR kTickReportTimerId = 1;
 constexpr UINT_PTR kFirstFormTimerId = 2;
 
 // Opt-in tick report for the benchmark and the tests: ZENTALINE_TICK_REPORT=path.
+BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
+  reinterpret_cast<std::vector<SavedGeometry::Rect>*>(data)->push_back(
+      {rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top});
+  return TRUE;
+}
+
 std::wstring TickReportPath() {
   wchar_t path[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"ZENTALINE_TICK_REPORT", path, MAX_PATH);
@@ -75,12 +81,25 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   // loop are the user's, also after a request the form made in it.
   On(WM_WINDOWPOSCHANGED, [this](WPARAM wParam, LPARAM lParam) {
     const LRESULT result = Default(WM_WINDOWPOSCHANGED, wParam, lParam);
+    if (Monitors() == m_monitors) m_seenGeometry = Geometry();
     // The window's destruction also hides it, once the form may be gone.
     if (m_form != nullptr && !m_inSizeMove)
       m_form->GeometryAnswered(Geometry(), {GetSystemMetrics(SM_XVIRTUALSCREEN),
                                             GetSystemMetrics(SM_YVIRTUALSCREEN),
                                             GetSystemMetrics(SM_CXVIRTUALSCREEN),
                                             GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+    return result;
+  });
+  // Monitors added, removed or moved: the form puts the window on one, or back home, from
+  // where it stood before the system moved it.
+  On(WM_DISPLAYCHANGE, [this](WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = Default(WM_DISPLAYCHANGE, wParam, lParam);
+    std::vector<SavedGeometry::Rect> now = Monitors();
+    if (now != m_monitors && m_form != nullptr) {
+      m_monitors = std::move(now);
+      m_form->MonitorsChanged(m_seenGeometry);
+      m_seenGeometry = Geometry();
+    }
     return result;
   });
   On(WM_CLOSE, [this](WPARAM, LPARAM) -> LRESULT {
@@ -99,6 +118,8 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
     return 0;
   });
 
+  m_monitors = Monitors();
+  m_seenGeometry = Geometry();
   m_form = std::make_unique<TFM_Main>(std::move(windowNumber), CurrentSettingsFile().path,
                                       static_cast<CaptionSurface&>(*this));
   if (!m_tickReportPath.empty()) SetTimer(Handle(), kTickReportTimerId, 250, nullptr);
@@ -183,6 +204,12 @@ GeometryLimits CaptionSurfaceWin32::Limits() const {
 
 std::int32_t CaptionSurfaceWin32::VirtualDesktopWidth() const {
   return GetSystemMetrics(SM_CXVIRTUALSCREEN);
+}
+
+std::vector<SavedGeometry::Rect> CaptionSurfaceWin32::Monitors() const {
+  std::vector<SavedGeometry::Rect> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
 }
 
 RenderedImage CaptionSurfaceWin32::Render(const RenderRequest& request) {

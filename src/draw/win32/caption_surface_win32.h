@@ -45,6 +45,9 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   SavedGeometry::Rect ClientArea() const override;
   std::int32_t VirtualDesktopWidth() const override;
   double Dpi() const override { return m_dpi; }
+  // The monitors from EnumDisplayMonitors, in its order.
+  std::vector<SavedGeometry::Rect> Monitors() const override;
+  void SetClickThrough(bool on) override { CaptionWindow::SetClickThrough(on); }
   // The look: topmost band, background brush, layered state with its key.
   void SetStayOnTop(bool on) override { CaptionWindow::SetStayOnTop(on); }
   void SetWindowColor(std::uint32_t color) override;
@@ -80,6 +83,10 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   int m_dpi = 96;
   // Inside the system's move or resize loop.
   bool m_inSizeMove = false;
+  // The monitors as last seen, and where the window stood while they were so: the system
+  // moves windows off a monitor that goes before it tells of the change.
+  std::vector<SavedGeometry::Rect> m_monitors;
+  SavedGeometry::Rect m_seenGeometry;
   std::unique_ptr<TFM_Main> m_form;
 };
 

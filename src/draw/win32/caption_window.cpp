@@ -83,16 +83,30 @@ void CaptionWindow::SetKeyColor(std::uint32_t color) {
 
 void CaptionWindow::SetTransparent(bool on) {
   m_transparent = on;
-  const LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
-  if (on) {
-    SetWindowLongPtrW(Handle(), GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(Handle(), Paint(m_keyColor), 0, LWA_COLORKEY);
-  } else {
-    SetWindowLongPtrW(Handle(), GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+  ApplyLayered();
+  if (!on) {
     // The whole window shows the window colour until the next tick.
     RedrawWindow(Handle(), nullptr, nullptr,
                  RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
   }
+}
+
+void CaptionWindow::SetClickThrough(bool on) {
+  m_clickThrough = on;
+  ApplyLayered();
+}
+
+void CaptionWindow::ApplyLayered() {
+  const LONG_PTR exStyle = GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
+  LONG_PTR next = exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  // The system passes the pointer through a window only when it is layered as well.
+  if (m_transparent || m_clickThrough) next |= WS_EX_LAYERED;
+  if (m_clickThrough) next |= WS_EX_TRANSPARENT;
+  if (next != exStyle) SetWindowLongPtrW(Handle(), GWL_EXSTYLE, next);
+  if (m_transparent)
+    SetLayeredWindowAttributes(Handle(), Paint(m_keyColor), 0, LWA_COLORKEY);
+  else if (m_clickThrough)
+    SetLayeredWindowAttributes(Handle(), 0, 255, LWA_ALPHA);
 }
 
 void CaptionWindow::SetImage(GdiImage image) { m_image = std::move(image); }
@@ -120,6 +134,9 @@ void CaptionWindow::SetGeometry(int x, int y, int width, int height) {
 }
 
 LRESULT CaptionWindow::OnNcHitTest(LPARAM lParam) const {
+  // Where the system still asks (another window of the same thread), the point belongs to
+  // what lies beneath.
+  if (m_clickThrough) return HTTRANSPARENT;
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(Handle(), &point);
   const RECT outer = Geometry();

@@ -30,6 +30,9 @@ class CaptionWindow : public platform::Window {
   // The key colour of transparency (used when it is on).
   void SetKeyColor(std::uint32_t color);
   void SetTransparent(bool on);
+  // The pointer passes through the window to what lies beneath (WS_EX_TRANSPARENT on the
+  // layered window; opaque windows become layered at full alpha for it).
+  void SetClickThrough(bool on);
 
   // The image each Present copies; the window keeps it until the next one.
   void SetImage(GdiImage image);
@@ -46,6 +49,8 @@ class CaptionWindow : public platform::Window {
  private:
   LRESULT OnNcHitTest(LPARAM lParam) const;
   LRESULT OnEraseBackground(WPARAM wParam) const;
+  // The extended style and the layered attributes for transparency and click-through.
+  void ApplyLayered();
 
   SIZE m_clientSize{0, 0};
   HDC m_dc = nullptr;  // the class's own DC (CS_OWNDC), valid for the window's life
@@ -55,6 +60,7 @@ class CaptionWindow : public platform::Window {
   UncoveredArea m_uncovered;
   std::uint32_t m_keyColor = 0x00FFFFFF;
   bool m_transparent = false;
+  bool m_clickThrough = false;
 };
 
 }  // namespace zentaline

@@ -16,6 +16,10 @@ namespace zentaline::platform {
 namespace {
 
 constexpr int kCompositorCheckMs = 1000;
+// WORKAROUND: the X server (Xorg and Xvfb 21.1) sends no RandR notification when a client
+// sets or deletes a monitor (xrandr --setmonitor, --delmonitor), so the list is read again
+// this often as well.
+constexpr int kMonitorCheckMs = 1000;
 // An exposed part of a shaped window is copied again this long after the expose, unless a
 // tick has copied the whole image in the meantime.
 constexpr int kExposeRepaintMs = 20;
@@ -30,7 +34,7 @@ std::uint32_t ToRgb(std::uint32_t colorValue) {
 }  // namespace
 
 CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
-    : m_x(WindowConnectionX11::ForWindow(window)), m_tiles(m_x), m_shape(m_x) {
+    : m_x(WindowConnectionX11::ForWindow(window)), m_tiles(m_x), m_shape(m_x), m_monitors(m_x) {
   if (m_x.connection == nullptr) return;
   m_compositorSelection = m_x.Atom(("_NET_WM_CM_S" + std::to_string(m_x.screen)).c_str());
 
@@ -48,6 +52,10 @@ CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
   });
   m_compositorTimer.setInterval(kCompositorCheckMs);
   QObject::connect(&m_compositorTimer, &QTimer::timeout, [this] { CheckCompositor(); });
+  m_monitorList = m_monitors.Read();
+  m_monitorTimer.setInterval(kMonitorCheckMs);
+  QObject::connect(&m_monitorTimer, &QTimer::timeout, [this] { CheckMonitors(); });
+  m_monitorTimer.start();
 
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -220,15 +228,42 @@ QRect CaptionWindowX11::ServerGeometry() const { return platform::ServerGeometry
 bool CaptionWindowX11::Mapped() const { return platform::Mapped(m_x); }
 
 QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
-  return platform::RequestGeometry(m_x, target);
+  const QRect outcome = platform::RequestGeometry(m_x, target);
+  if (platform::Mapped(m_x)) m_seenGeometry = outcome;
+  return outcome;
+}
+
+void CaptionWindowX11::SetClickThrough(bool on) {
+  m_clickThrough = on;
+  platform::SetClickThrough(m_x, on);
+}
+
+void CaptionWindowX11::CheckMonitors() {
+  const QRect seen = m_seenGeometry;
+  std::vector<QRect> now = m_monitors.Read();
+  if (platform::Mapped(m_x)) m_seenGeometry = ServerGeometry();
+  if (now == m_monitorList) return;
+  m_monitorList = std::move(now);
+  if (m_monitorsChanged) m_monitorsChanged(seen);
+  // Where the change left the window is what the next change starts from.
+  if (platform::Mapped(m_x)) m_seenGeometry = ServerGeometry();
 }
 
 bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if (m_monitors.IsChange(event)) {
+    // Not inside Qt's own handling of the event, which updates its screens.
+    QTimer::singleShot(0, &m_monitorTimer, [this] { CheckMonitors(); });
+    return false;
+  }
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
-    if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_x.window && m_mapped)
-      m_mapped();
+    if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
+    m_seenGeometry = ServerGeometry();
+    // A window manager reads the input shape only when told of a change of it (openbox
+    // gives its frame the client's shape then): set again once it has taken the window.
+    if (m_clickThrough) platform::SetClickThrough(m_x, true);
+    if (m_mapped) m_mapped();
     return false;
   }
   if (m_mode != Mode::Shaped || !m_framed || m_tiles.Empty()) return false;

@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include "image_tiles_x11.h"
+#include "monitors_x11.h"
 #include "window_connection_x11.h"
 #include "window_shape_x11.h"
 
@@ -90,6 +91,17 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // for the X server's outcome, which it returns.
   QRect RequestGeometry(const QRect& target);
 
+  // The monitors as last read; `changed` is called when they change (read again once a
+  // second and at each RandR notification) with the window's geometry from before the
+  // change (the read before, its map or its last request), which a window manager
+  // answering the change has not moved yet.
+  const std::vector<QRect>& Monitors() const { return m_monitorList; }
+  void SetMonitorsChangedHandler(std::function<void(const QRect& seen)> changed) {
+    m_monitorsChanged = std::move(changed);
+  }
+  // The pointer passes through the window (an empty input shape), or not.
+  void SetClickThrough(bool on);
+
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
@@ -103,6 +115,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void CopyImage(int x, int y);
   // Shaped mode: the shape and the copy for the newest position, in one batch.
   void ShapedFrame();
+  void CheckMonitors();
 
   WindowConnectionX11 m_x;
   xcb_atom_t m_compositorSelection = 0;
@@ -127,6 +140,14 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
   std::function<void()> m_mapped;
+
+  MonitorsX11 m_monitors;
+  std::vector<QRect> m_monitorList;
+  // Where the window stood at the last read of the monitors, its map or its last request.
+  QRect m_seenGeometry;
+  QTimer m_monitorTimer;
+  std::function<void(const QRect&)> m_monitorsChanged;
+  bool m_clickThrough = false;
 };
 
 }  // namespace zentaline::platform

@@ -165,4 +165,14 @@ void WindowShapeX11::SetShape(int x, int y) {
   m_span = span;
 }
 
+void SetClickThrough(const WindowConnectionX11& x, bool on) {
+  if (x.connection == nullptr) return;
+  if (on)
+    xcb_shape_rectangles(x.connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                         XCB_CLIP_ORDERING_UNSORTED, x.window, 0, 0, 0, nullptr);
+  else
+    xcb_shape_mask(x.connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, x.window, 0, 0, XCB_NONE);
+  xcb_flush(x.connection);
+}
+
 }  // namespace zentaline::platform

@@ -78,4 +78,8 @@ class WindowShapeX11 {
   QPoint m_frameOffset;
 };
 
+// The window's input shape: empty, so that every pointer event goes to what lies beneath,
+// or the whole window again. Independent of the bounding shape above.
+void SetClickThrough(const WindowConnectionX11& x, bool on);
+
 }  // namespace zentaline::platform
