@@ -72,13 +72,9 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
 
   platform::ControlChannel m_control;
   std::shared_ptr<WindowUiThread> m_uiThread;
-<<<<<<< HEAD
   std::shared_ptr<FrameSourceWin32> m_frames = std::make_shared<FrameSourceWin32>();
-  WindowTimer* m_textChangeTimer = nullptr;  // owned by the form's change timer
-=======
   // The form's timers, owned by the form; each one's id is its index + kFirstFormTimerId.
   std::vector<WindowTimer*> m_formTimers;
->>>>>>> main
   std::wstring m_tickReportPath;
   int m_dpi = 96;
   // Inside the system's move or resize loop.
