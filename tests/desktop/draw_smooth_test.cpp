@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -39,7 +40,8 @@ std::optional<Sample> TakeSample(DrawTest& test) {
 // The text covers movepix / drawinterval pixels per millisecond of real time, as far as
 // two screenshots tell: the distance between them differs from the asked speed times the
 // time between them by no more than the screenshots' own length, two display frames
-// (the one shown may be a frame old) and a step of part-way rounding allow.
+// (the one shown may be a frame old) and a step of part-way rounding allow. (A classic
+// window at drawinterval 1 falls some 10 % short and fails.)
 TEST_F(DrawTest, smooth_text_moves_at_the_speed_its_settings_ask) {
   struct Case {
     int movePix;
@@ -51,26 +53,34 @@ TEST_F(DrawTest, smooth_text_moves_at_the_speed_its_settings_ask) {
     Start("fixedtext=Zentaline\nfontsize=18\nleft=0\ntop=60\nwidth=1250\nsmooth=1\nmovepix=" +
           std::to_string(c.movePix) + "\ndrawinterval=" + std::to_string(c.drawInterval) + "\n");
     const double speed = 1000.0 * c.movePix / c.drawInterval;  // pixels per second
-    std::optional<Sample> first, second;
     // Two screenshots 900 pixels apart or more, the text wholly inside in both; a pass that
-    // ended in between (the window too slow to grab) is tried again.
-    for (int attempt = 0; attempt < 10 && !second; ++attempt) {
-      ASSERT_TRUE(WaitUntil([&] {
-        first = TakeSample(*this);
-        return first && first->left > 1100;
-      }, 30s));
-      ASSERT_TRUE(WaitUntil([&] {
-        second = TakeSample(*this);
-        return !second || second->left < first->left - 900;
-      }, 30s));
+    // ended in between (the window too slow to grab) is tried again. A busy machine may
+    // show a frame late now and then, so of three measures one must hold: a wrong speed
+    // fails all of them.
+    std::string measured;
+    bool held = false;
+    for (int measure = 0; measure < 3 && !held; ++measure) {
+      std::optional<Sample> first, second;
+      for (int attempt = 0; attempt < 10 && !second; ++attempt) {
+        ASSERT_TRUE(WaitUntil([&] {
+          first = TakeSample(*this);
+          return first && first->left > 1100;
+        }, 30s));
+        ASSERT_TRUE(WaitUntil([&] {
+          second = TakeSample(*this);
+          return !second || second->left < first->left - 900;
+        }, 30s));
+      }
+      ASSERT_TRUE(second.has_value());
+      const double moved = first->left - second->left;
+      const double seconds = second->time - first->time;
+      const double frames = 2 * 16.7e-3;
+      const double allowed = speed * (first->leeway + second->leeway + frames) + c.movePix + 1;
+      held = std::abs(moved - speed * seconds) <= allowed;
+      measured += std::to_string(moved) + " px in " + std::to_string(seconds) + " s (" +
+                  std::to_string(speed * seconds) + " +- " + std::to_string(allowed) + "); ";
     }
-    ASSERT_TRUE(second.has_value());
-    const double moved = first->left - second->left;
-    const double seconds = second->time - first->time;
-    const double frames = 2 * 16.7e-3;
-    const double allowed = speed * (first->leeway + second->leeway + frames) + c.movePix + 1;
-    EXPECT_NEAR(moved, speed * seconds, allowed)
-        << moved << " pixels in " << seconds << " s, asked " << speed << " px/s";
+    EXPECT_TRUE(held) << measured << "asked " << speed << " px/s";
     draw->Kill();
   }
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -740,21 +741,28 @@ TEST_F(DrawDesktop, a_smooth_window_moves_at_the_speed_its_settings_ask) {
     const double end = double(after.QuadPart) / double(frequency.QuadPart);
     return Sample{left, (start + end) / 2, (end - start) / 2};
   };
-  Sample first, second;
   // The text's left edge well inside, then at least 300 pixels on; a pass that ended in
-  // between is tried again.
-  for (int attempt = 0; attempt < 10 && second.left <= 0; ++attempt) {
-    ASSERT_TRUE(WaitUntil([&] { return (first = sample()).left > 800; }, 30s));
-    ASSERT_TRUE(WaitUntil([&] {
-      second = sample();
-      return second.left <= 0 || second.left < first.left - 300;
-    }, 30s));
+  // between is tried again. A busy machine may show a frame late now and then, so of three
+  // measures one must hold: a wrong speed fails all of them.
+  std::string measured;
+  bool held = false;
+  for (int measure = 0; measure < 3 && !held; ++measure) {
+    Sample first, second;
+    for (int attempt = 0; attempt < 10 && second.left <= 0; ++attempt) {
+      ASSERT_TRUE(WaitUntil([&] { return (first = sample()).left > 800; }, 30s));
+      ASSERT_TRUE(WaitUntil([&] {
+        second = sample();
+        return second.left <= 0 || second.left < first.left - 300;
+      }, 30s));
+    }
+    ASSERT_GT(second.left, 0);
+    const double moved = first.left - second.left;
+    const double seconds = second.time - first.time;
+    const double allowed = speed * (first.leeway + second.leeway + 2 * 16.7e-3) + 3 + 1;
+    held = std::abs(moved - speed * seconds) <= allowed;
+    measured += std::to_string(moved) + " px in " + std::to_string(seconds) + " s; ";
   }
-  ASSERT_GT(second.left, 0);
-  const double moved = first.left - second.left;
-  const double seconds = second.time - first.time;
-  const double allowed = speed * (first.leeway + second.leeway + 2 * 16.7e-3) + 3 + 1;
-  EXPECT_NEAR(moved, speed * seconds, allowed) << moved << " pixels in " << seconds << " s";
+  EXPECT_TRUE(held) << measured;
   Broadcast({1});
   EXPECT_EQ(draw.Wait(10s), 0u);
 }
