@@ -101,6 +101,16 @@ as_user() {
     DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$home/runtime" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" "$@"
 }
 
+# The caption windows of this test's user: other tests may run caption windows as the
+# same uid at the same time, each with a home of its own.
+user_draws() {
+  local pid
+  for pid in $(pgrep -U "$uid" -x draw); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$home" && echo "$pid"
+  done
+  return 0
+}
+
 help=$(as_user zentaline --help); status=$?
 check "zentaline --help exits 0 with the usage and the user's settings file" \
   test "$status" = 0 -a -n "$(grep -F "Usage: zentaline" <<<"$help")" \
@@ -109,7 +119,7 @@ check "zentaline --version and controller --version print the version" \
   test "$(as_user zentaline --version)" = "zentaline 1.0.0" \
        -a "$(as_user /usr/lib/zentaline/controller --version)" = "zentaline 1.0.0"
 check "neither started anything nor made a settings file" \
-  test ! -e "$home/.config" -a -z "$(pgrep -U "$uid" -x draw)"
+  test ! -e "$home/.config" -a -z "$(user_draws)"
 
 as_user zentaline >"$work/zentaline.log" 2>&1 &
 controller=$!
@@ -119,14 +129,14 @@ check "the installed default shows a caption window" wait_until find_window
 ini=$home/.config/zentaline/zentaline.ini
 check "the settings file is made from the installed default, owned by the user" \
   test "$(stat -c %u "$ini" 2>/dev/null)" = "$uid" -a -n "$(grep -F 'Zentaline runs.' "$ini")"
-check "the caption window runs as the user" test "$(pgrep -U "$uid" -x draw | wc -l)" = 1
+check "the caption window runs as the user" test "$(user_draws | wc -l)" = 1
 
 # A second start as the same user hands over: one line, exit 0, no second window.
 # Bounded, so that a second controller that stays is a failure and not a hang.
 second=$(as_user timeout 30 zentaline 2>&1 >/dev/null); status=$?
 check "a second zentaline says that one runs, exits 0 and starts no window" \
   test "$status" = 0 -a -n "$(grep -F "already runs" <<<"$second")" -a "$(wc -l <<<"$second")" = 1 \
-       -a "$(pgrep -U "$uid" -x draw | wc -l)" = 1
+       -a "$(user_draws | wc -l)" = 1
 # Another user (root, whom the directory's mode does not stop) reaches the socket but is
 # refused by its uid before anything is read: the answer is the refusal code, and a
 # request sent after it is not acted on (the controller runs on). The answer is read
@@ -156,7 +166,7 @@ kill -TERM "$controller"
 wait "$controller"; status=$?
 controller=""
 check "the controller ends on SIGTERM" test "$status" = 0
-no_caption_window() { [ -z "$(pgrep -U "$uid" -x draw)" ]; }
+no_caption_window() { [ -z "$(user_draws)" ]; }
 check "the caption window closes" wait_until no_caption_window
 section=$(sed -n '/^\[WINDOW0\]/,/^\[/p' "$ini")
 check "the moved window's place is in the user's settings" \
