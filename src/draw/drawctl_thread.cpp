@@ -91,6 +91,12 @@ void TDrawCtl_Thread::ApplyPriorityLocked() {
 
 void TDrawCtl_Thread::SetDrawInterval(std::int32_t ms) { m_drawInterval.store(ms); }
 
+void TDrawCtl_Thread::SetFrameSource(std::shared_ptr<FrameSource> frames) {
+  m_frames = std::move(frames);
+}
+
+void TDrawCtl_Thread::SetSmooth(bool on) { m_smooth.store(on); }
+
 void TDrawCtl_Thread::Start() {
   if (m_started.exchange(true)) return;
   m_thread = std::thread([this] { Run(); });
@@ -103,6 +109,8 @@ void TDrawCtl_Thread::Terminate() {
   if (!m_link->stopTime) m_link->stopTime = std::chrono::steady_clock::now();
   m_stop.store(true);
   m_link->changed.notify_all();
+  // A wait for a frame ends at once.
+  if (m_frames) m_frames->Interrupt();
 }
 
 void TDrawCtl_Thread::Discard() {
@@ -115,6 +123,13 @@ void TDrawCtl_Thread::Discard() {
   m_link->abandoned = true;
   m_stop.store(true);
   m_link->changed.notify_all();
+  if (m_frames) m_frames->Interrupt();
+}
+
+void TDrawCtl_Thread::AllTicksHandled() {
+  int outstanding = m_outstanding.load();
+  while (outstanding > 0 && !m_outstanding.compare_exchange_weak(outstanding, 0)) {
+  }
 }
 
 void TDrawCtl_Thread::TickHandled() {
@@ -151,7 +166,21 @@ void TDrawCtl_Thread::Run() {
     m_tid.store(platform::CurrentThreadId());
     ApplyPriorityLocked();
   }
+  bool fineSleep = false;
   while (!m_stop.load()) {
+    const bool smooth = m_frames && m_smooth.load();
+    // Sleeps shorter than a system timer period (15.6 ms on Windows, unless asked
+    // otherwise) need the fine timer, for as long as the window paces by sleeping.
+    if (const bool fine = !smooth && m_drawInterval.load() < 16; fine != fineSleep) {
+      fineSleep = fine;
+      platform::UseFineSleep(fine);
+    }
+    if (smooth) {
+      // The frame first, so that each tick carries the time of a frame that has begun.
+      const std::int64_t frame = m_frames->WaitForFrame();
+      if (m_stop.load()) break;
+      m_frameTime.store(frame);
+    }
     {
       const std::lock_guard lock(m_link->mutex);
       if (m_link->abandoned) break;
@@ -162,6 +191,7 @@ void TDrawCtl_Thread::Run() {
       }
       if (outstanding < kMaxOutstandingTicks && !m_postTick()) --m_outstanding;
     }
+    if (smooth) continue;
     const std::int32_t interval = m_drawInterval.load();
     if (interval > 0) {
       Sleep(interval);
@@ -169,6 +199,7 @@ void TDrawCtl_Thread::Run() {
       std::this_thread::yield();
     }
   }
+  if (fineSleep) platform::UseFineSleep(false);
   // The end handler runs on the UI thread while this thread waits for it; a handler that
   // has begun is always waited for, so this object outlives it. The post is made without
   // the lock: a queue that drops the task at once releases this thread from inside it.

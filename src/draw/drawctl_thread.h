@@ -8,12 +8,15 @@
 #include <mutex>
 #include <thread>
 
+#include "frame_source.h"
 #include "thread_priority.h"
 #include "ui_services.h"
 
 // The caption window's pacing thread: posts one tick, sleeps DrawInterval milliseconds,
 // and repeats until it is asked to stop; then it runs its end handler on the UI thread
-// (waiting until that has returned) and frees itself. It touches nothing of the window
+// (waiting until that has returned) and frees itself. While smooth motion is on, it waits
+// for the next display frame of its frame source instead of sleeping, and posts one tick
+// per frame; the window then takes the frame's time from FrameTime(). It touches nothing of the window
 // but the two callables it is given.
 //
 // Ownership: create it with new, on the UI thread; it is created suspended.
@@ -50,6 +53,12 @@ class TDrawCtl_Thread {
   void SetPriority(std::int32_t threadPri);
   // Milliseconds slept after each tick, taken anew at each loop; negative sleeps 0 ms.
   void SetDrawInterval(std::int32_t ms);
+  // Where the frames come from while smooth motion is on; set before Start.
+  void SetFrameSource(std::shared_ptr<FrameSource> frames);
+  // Smooth motion on or off, taken anew at each loop (without a frame source it stays off).
+  void SetSmooth(bool on);
+  // The time of the newest frame waited for (steady clock, nanoseconds).
+  std::int64_t FrameTime() const { return m_frameTime.load(); }
   // Starts a suspended thread; later calls do nothing.
   void Start();
   // Asks the loop to stop after its current sleep (at most kMaxStopDelay from now);
@@ -58,8 +67,9 @@ class TDrawCtl_Thread {
   // Frees a thread that was never started. A started one is told to stop and is cut off
   // from its callables: no tick is posted and no end handler runs any more.
   void Discard();
-  // The window has handled one tick.
+  // The window has handled one tick; all of them (one frame's step covers the rest).
   void TickHandled();
+  void AllTicksHandled();
 
   std::int32_t DrawInterval() const { return m_drawInterval.load(); }
   int OutstandingTicks() const { return m_outstanding.load(); }
@@ -82,6 +92,9 @@ class TDrawCtl_Thread {
   std::shared_ptr<UiThread> m_ui;
   std::function<bool()> m_postTick;
   std::atomic<std::int32_t> m_drawInterval{1};
+  std::shared_ptr<FrameSource> m_frames;
+  std::atomic<bool> m_smooth{false};
+  std::atomic<std::int64_t> m_frameTime{0};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_outstanding{0};
   std::atomic<platform::ThreadId> m_tid{0};

@@ -1,6 +1,9 @@
 #include "main.h"
 
 #include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -49,12 +52,15 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::string& iniPath, Caption
       m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)),
       m_text(m_iniFile, m_settings.SectionName()) {
   m_settings.SetInitialWindowColor(kCaptionLayoutColor);
+  const char* log = std::getenv("ZENTALINE_PRESENT_LOG");
+  if (log != nullptr && *log != '\0') m_presentLog = std::fopen(log, "w");
 }
 
 TFM_Main::~TFM_Main() {
   // A thread still running here would post to a window that is gone; it is told to stop
   // (the program ends right after).
   if (m_drawThread != nullptr) m_drawThread->Discard();
+  if (m_presentLog != nullptr) std::fclose(m_presentLog);
 }
 
 void TFM_Main::FormCreate() {
@@ -103,8 +109,18 @@ void TFM_Main::StartDrawThread() {
       [this] { DrawThreadEnded(); });
   thread->SetPriority(m_settings.ThreadPri());
   thread->SetDrawInterval(m_settings.DrawInterval());
+  thread->SetFrameSource(m_surface.Frames());
   m_drawThread = thread;
+  ApplySmooth();
   thread->Start();
+}
+
+void TFM_Main::ApplySmooth() {
+  if (m_drawThread == nullptr) return;
+  const bool smooth = m_settings.Smooth();
+  if (smooth != m_smoothApplied) m_frameClock.Restart();
+  m_smoothApplied = smooth;
+  m_drawThread->SetSmooth(smooth);
 }
 
 void TFM_Main::DrawThreadEnded() {
@@ -120,10 +136,52 @@ int TFM_Main::OutstandingTicks() const {
 
 void TFM_Main::DrawTick() {
   if (m_drawThread == nullptr || m_drawThread->OutstandingTicks() == 0) return;
+  if (m_smoothApplied) {
+    // One frame's steps stand for every tick queued so far.
+    m_drawThread->AllTicksHandled();
+    if (!m_finished) SmoothFrame();
+    return;
+  }
   // Counted before the step, so that a step that throws does not stop the ticks.
   m_drawThread->TickHandled();
   // Ticks still queued after the close do nothing.
   if (!m_finished) WMDrawTick();
+}
+
+void TFM_Main::SurfaceExposed() { m_frameClock.Invalidate(); }
+
+void TFM_Main::SmoothFrame() {
+  ++m_frames;
+  // Nothing is drawn while it would not be seen; the motion starts again from where it
+  // stood when the window shows again.
+  if (!m_surface.FrameVisible()) {
+    m_frameClock.Skip();
+    return;
+  }
+  std::int64_t time = m_drawThread->FrameTime();
+  if (time == 0) time = SteadyNowNs();
+  const std::int64_t before = m_frameClock.StepsRun();
+  // Counted also when a step throws.
+  struct Count {
+    TFM_Main& form;
+    std::int64_t before;
+    ~Count() { form.m_ticksHandled += form.m_frameClock.StepsRun() - before; }
+  } count{*this, before};
+  const std::optional<FrameClock::Position> shown = m_frameClock.Frame(
+      time, m_settings.DrawInterval(),
+      [this] {
+        const SavedGeometry::Rect client = m_surface.ClientArea();
+        return FrameClock::ClientSize{client.width, client.height};
+      },
+      m_scroll, *this);
+  if (shown) PresentAt(shown->x, shown->y);
+}
+
+void TFM_Main::PresentAt(std::int32_t x, std::int32_t y) {
+  ++m_presents;
+  m_surface.Present(x, y);
+  if (m_presentLog != nullptr)
+    std::fprintf(m_presentLog, "%" PRId64 " %" PRId32 " %" PRId32 "\n", SteadyNowNs(), x, y);
 }
 
 void TFM_Main::WMDrawTick() {
@@ -153,16 +211,24 @@ void TFM_Main::AppMessage(std::int32_t code) {
       // A hand edit of the text's source shows at the next end of the list, as a reload
       // asked for by the change timer does.
       if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
+      const auto scrollSettings = [this] {
+        return std::array{m_scroll.ScrollDir, m_scroll.MovePix, m_scroll.LineChgCount,
+                          m_settings.DrawInterval()};
+      };
+      const auto before = scrollSettings();
       {
         GeometryChange change(*this);
         m_settings.LoadScrollSettings();
         ApplyLookAndRender();
       }
+      // Smooth motion counts its steps from a new time base once the speed may differ.
+      if (scrollSettings() != before) m_frameClock.Restart();
       PlaceOnMonitors(m_surface.Geometry());
       // Without a pacing thread (its start was abandoned) there is nothing to set.
       if (m_drawThread != nullptr) {
         m_drawThread->SetPriority(m_settings.ThreadPri());
         m_drawThread->SetDrawInterval(m_settings.DrawInterval());
+        ApplySmooth();
       }
       break;
     }
@@ -244,6 +310,7 @@ void TFM_Main::FormClose() {
     }
   }
   WriteTickReport();
+  if (m_presentLog != nullptr) std::fflush(m_presentLog);
   m_text.Clear();
   m_surface.DropImage();
   m_surface.EndProgram();
@@ -255,7 +322,9 @@ std::string TFM_Main::TickReport() const {
          std::to_string(m_ticksHandled) + "\ncontrol " + std::to_string(m_controlMessages) +
          "\nimage " + std::to_string(m_imageWidth) + " " + std::to_string(m_imageHeight) +
          "\nwindow " + std::to_string(window.width) + " " + std::to_string(window.height) +
-         "\nmonitors " + std::to_string(m_savedGeometry.Monitors().size()) + "\n";
+         "\nmonitors " + std::to_string(m_savedGeometry.Monitors().size()) +
+         "\nframes " + std::to_string(m_frames) + "\npresents " + std::to_string(m_presents) +
+         "\nsmooth " + std::to_string(m_smoothApplied ? 1 : 0) + "\n";
 }
 
 void TFM_Main::WriteTickReport() { m_surface.SaveTickReport(TickReport()); }
@@ -362,9 +431,15 @@ void TFM_Main::ResizeOuter(std::int32_t width, std::int32_t height) {
 
 void TFM_Main::SetStayOnTop(bool on) { m_surface.SetStayOnTop(on); }
 
-void TFM_Main::SetWindowColor(std::uint32_t color) { m_surface.SetWindowColor(color); }
+void TFM_Main::SetWindowColor(std::uint32_t color) {
+  m_surface.SetWindowColor(color);
+  m_frameClock.Invalidate();
+}
 
-void TFM_Main::SetTransparent(bool on) { m_surface.SetTransparent(on, m_settings.WindowColor()); }
+void TFM_Main::SetTransparent(bool on) {
+  m_surface.SetTransparent(on, m_settings.WindowColor());
+  m_frameClock.Invalidate();
+}
 
 void TFM_Main::MoveTo(std::int32_t x, std::int32_t y) {
   const GeometryLimits limits = m_surface.Limits();
@@ -399,7 +474,7 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 
 // ScrollHost
 
-void TFM_Main::Paint(std::int32_t x, std::int32_t y) { m_surface.Present(x, y); }
+void TFM_Main::Paint(std::int32_t x, std::int32_t y) { PresentAt(x, y); }
 
 void TFM_Main::LoadMessageText() { m_text.Load(); }
 
@@ -414,6 +489,7 @@ void TFM_Main::RenderText() {
   m_scroll.AcceptRender(result.textWidth, result.textHeight, result.fontSize);
   m_imageWidth = result.imageWidth;
   m_imageHeight = result.imageHeight;
+  m_frameClock.Invalidate();
   // A render of its own is a pass of the line; inside a load, the settings changed.
   const bool linePass = m_geometryChanges == 0;
   GeometryChange change(*this);

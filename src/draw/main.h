@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "caption_font.h"
 #include "caption_layout.h"
 #include "change_timer.h"
+#include "frame_clock.h"
+#include "frame_source.h"
 #include "ini_file.h"
 #include "message_text.h"
 #include "monitor_placement.h"
@@ -97,6 +100,11 @@ class CaptionSurface {
   // Queues one tick for the UI thread; callable from any thread. False when the system
   // refused the post.
   virtual bool PostTick() = 0;
+  // The display's frames, for a smooth window's pacing thread to wait on; made once, kept
+  // by the thread as long as it runs.
+  virtual std::shared_ptr<FrameSource> Frames() = 0;
+  // Whether a present would be seen: the window is mapped and not wholly hidden.
+  virtual bool FrameVisible() const = 0;
   // The UI thread's loop for the pacing thread, and a repeating timer of it.
   virtual std::shared_ptr<UiThread> UiLoop() = 0;
   virtual std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) = 0;
@@ -132,8 +140,11 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
 
   // A control code received, in whatever loop delivered it.
   void ControlMessage(std::int32_t code);
-  // One tick event reached the window.
+  // One tick event reached the window: a scroll step, or with smooth motion a frame.
   void DrawTick();
+  // The window system lost what the window showed (an expose): a smooth window presents
+  // again at its next frame.
+  void SurfaceExposed();
   // Ticks posted and not yet handled.
   int OutstandingTicks() const;
 
@@ -172,6 +183,10 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void FormClose();
   void AppMessage(std::int32_t code);
   void WMDrawTick();
+  // Smooth motion: the steps due by the newest frame's time, then one present.
+  void SmoothFrame();
+  void PresentAt(std::int32_t x, std::int32_t y);
+  void ApplySmooth();
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
   void GeometrySettled();
@@ -213,6 +228,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   std::string m_windowNumber;
   IniFile m_iniFile;
   ScrollEngine m_scroll;
+  FrameClock m_frameClock;
+  // The smooth mode the pacing thread was last given.
+  bool m_smoothApplied = false;
   WindowSettings m_settings;
   ChangeTimer m_textChangeTimer;
   // From the start until the window is first shown: the start's settings come from one
@@ -242,6 +260,11 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   std::atomic<long long> m_ticksPosted{0};  // counted by the pacing thread
   long long m_ticksHandled = 0;
   long long m_controlMessages = 0;
+  long long m_frames = 0;
+  long long m_presents = 0;
+  // Opt-in log of every present (ZENTALINE_PRESENT_LOG=path): steady-clock nanoseconds and
+  // the position, one line each, for the benchmark's measure of motion.
+  std::FILE* m_presentLog = nullptr;
   std::int32_t m_imageWidth = 0;
   std::int32_t m_imageHeight = 0;
 };

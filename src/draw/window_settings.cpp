@@ -138,6 +138,7 @@ void WindowSettings::LoadScrollSettings() {
   m_scroll.MovePix = settings::Read(m_ini, m_section, key::movepix);
   m_drawInterval = settings::Read(m_ini, m_section, key::drawinterval);
   m_threadPri = settings::Read(m_ini, m_section, key::threadpri);
+  m_smooth = settings::Read(m_ini, m_section, key::smooth) == 1;
   m_scroll.LineChgCount = std::max(1, settings::Read(m_ini, m_section, key::linechgcount));
 
   m_port.SetChangeTimerInterval(

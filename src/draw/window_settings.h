@@ -90,6 +90,8 @@ class WindowSettings {
   // The pacing thread's values, for the window to hand to the thread.
   std::int32_t DrawInterval() const { return m_drawInterval; }
   std::int32_t ThreadPri() const { return m_threadPri; }
+  // Smooth motion: the window presents once per display frame (`smooth` exactly 1).
+  bool Smooth() const { return m_smooth; }
   // Whether LoadScrollSettings has run to its end (the geometry came from the file) and
   // the file was not too large to be read.
   bool GeometryLoaded() const { return m_geometryLoaded; }
@@ -116,6 +118,7 @@ class WindowSettings {
   bool m_transparent = false;
   std::int32_t m_drawInterval = 1;
   std::int32_t m_threadPri = 3;
+  bool m_smooth = false;
   bool m_geometryLoaded = false;
   Point m_origin;
   bool m_clickThrough = false;

@@ -8,4 +8,9 @@ namespace zentaline::platform {
 // slice) with the system's own plain sleep, the cheapest way to pace a loop.
 void SleepMilliseconds(std::int32_t ms);
 
+// Asks for (or gives back) sleeps as fine as one millisecond. Windows sleeps whole periods
+// of the system timer, commonly 15.6 ms, unless a program asks for 1 ms (timeBeginPeriod);
+// elsewhere sleeps are fine already and this does nothing. Asking twice is one request.
+void UseFineSleep(bool on);
+
 }  // namespace zentaline::platform

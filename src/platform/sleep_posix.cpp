@@ -18,4 +18,6 @@ void SleepMilliseconds(std::int32_t ms) {
   }
 }
 
+void UseFineSleep(bool) {}
+
 }  // namespace zentaline::platform

@@ -61,6 +61,7 @@ inline constexpr IntKey scrolldir{"scrolldir", 0};  // 0 left, 1 right, 2 down, 
 inline constexpr IntKey movepix{"movepix", 1};      // pixels per tick
 inline constexpr IntKey drawinterval{"drawinterval", 1};  // ms between ticks
 inline constexpr IntKey threadpri{"threadpri", 3};        // 0 idle ... 6 time critical
+inline constexpr IntKey smooth{"smooth", 0};  // exactly 1: one present per display refresh
 inline constexpr IntKey linechgcount{"linechgcount", 1};  // passes per line, at least 1
 inline constexpr IntKey chginterval{"chginterval", 0};    // seconds until a text reload; 0 never
 inline constexpr TextKey filename{"filename", ""};        // message text file

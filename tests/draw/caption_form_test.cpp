@@ -56,6 +56,32 @@ class QueueUiThread final : public UiThread {
   std::deque<std::function<void()>> m_tasks;
 };
 
+// The display's frames as the test hands them out; it tells when a wait has begun.
+class TestFrames final : public FrameSource {
+ public:
+  std::int64_t WaitForFrame() override {
+    {
+      const std::lock_guard lock(m_mutex);
+      ++m_waits;
+    }
+    m_waiting.notify_all();
+    return m_frames.WaitForFrame();
+  }
+  void Interrupt() override { m_frames.Interrupt(); }
+  void FrameArrived(std::int64_t timeNs) { m_frames.FrameArrived(timeNs); }
+  // True once the pacing thread has begun a wait (false after 30 s without one).
+  bool Waiting() {
+    std::unique_lock lock(m_mutex);
+    return m_waiting.wait_for(lock, std::chrono::seconds(30), [this] { return m_waits > 0; });
+  }
+
+ private:
+  NotifiedFrameSource m_frames;
+  std::mutex m_mutex;
+  std::condition_variable m_waiting;
+  int m_waits = 0;
+};
+
 // A timer that times out only when the test says so.
 class FakeTimer final : public UiTimer {
  public:
@@ -105,7 +131,9 @@ class FakeSurface final : public CaptionSurface {
     image.imageHeight = image.textHeight;
     return image;
   }
-  void Present(std::int32_t, std::int32_t) override {}
+  void Present(std::int32_t x, std::int32_t y) override {
+    presents.push_back(std::to_string(x) + "," + std::to_string(y));
+  }
   void DropImage() override { Log("drop"); }
   // Each tick reaches the form through the UI thread's queue.
   bool PostTick() override {
@@ -113,6 +141,8 @@ class FakeSurface final : public CaptionSurface {
     ui->Post([this] { form->DrawTick(); });
     return true;
   }
+  std::shared_ptr<FrameSource> Frames() override { return frames; }
+  bool FrameVisible() const override { return visible; }
   std::shared_ptr<UiThread> UiLoop() override { return ui; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override {
     auto timer = std::make_unique<FakeTimer>(std::move(timeout));
@@ -142,6 +172,9 @@ class FakeSurface final : public CaptionSurface {
   std::atomic<int> ticksPosted{0};
   std::vector<FakeTimer*> timers;  // owned by the form
   Calls calls;
+  std::vector<std::string> presents;
+  std::shared_ptr<TestFrames> frames = std::make_shared<TestFrames>();
+  bool visible = true;
 
  private:
   void Log(std::string call) { calls.push_back(std::move(call)); }
@@ -349,6 +382,50 @@ TEST_F(CaptionForm, a_window_never_shown_closes_at_once_and_writes_nothing) {
   EXPECT_TRUE(m_form->CloseRequested());
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"drop", "end"}));
   EXPECT_EQ(m_dir.Read("zentaline.ini"), kWindow);
+}
+
+// A smooth window's pacing thread waits for the display's frames: each one runs the steps
+// due by its time and presents once, and nothing while the window cannot be seen.
+TEST_F(CaptionForm, a_smooth_window_presents_once_a_frame_at_the_steps_due) {
+  Start(WindowWith("smooth=1\r\ndrawinterval=8\r\nmovepix=1\r\n"));
+  Show();
+  const auto frame = [&](std::int64_t ms) {
+    const long long before = m_surface.ticksPosted;
+    m_surface.frames->FrameArrived(1'000'000'000 + ms * 1'000'000);
+    return m_surface.ui->RunUntil([&] {
+      return m_surface.ticksPosted > before && m_form->OutstandingTicks() == 0;
+    });
+  };
+  // The first frame runs the first step: the image at the right edge of its 300 pixels.
+  ASSERT_TRUE(frame(0));
+  EXPECT_EQ(m_surface.presents, std::vector<std::string>{"300,0"});
+  // 20 ms on, the steps of 8 and 16 ms have come too.
+  ASSERT_TRUE(frame(20));
+  EXPECT_EQ(m_surface.presents, (std::vector<std::string>{"300,0", "298,0"}));
+  // No step due, nothing new to show.
+  ASSERT_TRUE(frame(22));
+  EXPECT_EQ(m_surface.presents.size(), 2u);
+  // Hidden: no step, no present; shown again, the motion goes on from where it stood.
+  m_surface.visible = false;
+  ASSERT_TRUE(frame(40));
+  EXPECT_EQ(m_surface.presents.size(), 2u);
+  m_surface.visible = true;
+  ASSERT_TRUE(frame(300));
+  EXPECT_EQ(m_surface.presents.back(), "297,0");
+  EXPECT_NE(m_form->TickReport().find("handled 4\n"), std::string::npos) << m_form->TickReport();
+}
+
+// The close waits for the pacing thread, which is waiting for a frame that never comes.
+TEST_F(CaptionForm, a_close_while_waiting_for_a_frame_completes) {
+  Start(WindowWith("smooth=1\r\n"));
+  Show();
+  m_surface.TakeCalls();
+  // The thread waits for its first frame.
+  ASSERT_TRUE(m_surface.frames->Waiting());
+  EXPECT_FALSE(m_form->CloseRequested());
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
+  EXPECT_EQ(Saved("left"), 10);
 }
 
 // Two monitors side by side, 1280 x 1024 each.

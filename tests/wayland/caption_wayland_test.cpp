@@ -201,25 +201,29 @@ TEST_F(CaptionWaylandTest, transparent_shows_the_desktop_through_key_pixels) {
   }
 }
 
-TEST_F(CaptionWaylandTest, a_line_wider_than_the_window_fills_exactly_the_window) {
-  Start("fixedtext=A caption line that is much wider than its window, so that it covers all "
-        "of it\nleft=100\ntop=200\nwidth=300\nmovepix=1\nstayontop=1\n");
-  std::optional<QRect> box;
-  ASSERT_TRUE(WaitUntil([&] {
-    box = Drawn({kFirstOutput});
-    return box.has_value() && box->width() == 300;
-  }, 20s)) << draw->Errors();
-  // Once the line has come in, the window is all text and back colour, and the text moves.
-  const int height = box->height();
-  ExpectShownAt(QRect(100, 200, 300, height));
-  const QRect area(100, 200, 300, height);
-  QImage first;
-  ASSERT_TRUE(WaitUntil([&] {
-    first = WaylandShot();
-    return CountColor(first, area, kText) > 50;
-  }, 20s));
-  EXPECT_TRUE(WaitUntil([&] { return WaylandShot().copy(area) != first.copy(area); }, 20s));
-  CloseAndExpectSaved(100, 200, 300);
+TEST_F(CaptionWaylandTest, a_line_wider_than_the_window_fills_it_and_moves_classic_and_smooth) {
+  for (const char* smooth : {"0", "1"}) {
+    SCOPED_TRACE(std::string("smooth=") + smooth);
+    Start(std::string("fixedtext=A caption line that is much wider than its window, so that it "
+                      "covers all of it\nleft=100\ntop=200\nwidth=300\nmovepix=1\nstayontop=1\n"
+                      "smooth=") + smooth + "\n");
+    std::optional<QRect> box;
+    ASSERT_TRUE(WaitUntil([&] {
+      box = Drawn({kFirstOutput});
+      return box.has_value() && box->width() == 300;
+    }, 20s)) << draw->Errors();
+    // Once the line has come in, the window is all text and back colour, and the text moves.
+    const int height = box->height();
+    ExpectShownAt(QRect(100, 200, 300, height));
+    const QRect area(100, 200, 300, height);
+    QImage first;
+    ASSERT_TRUE(WaitUntil([&] {
+      first = WaylandShot();
+      return CountColor(first, area, kText) > 50;
+    }, 20s));
+    EXPECT_TRUE(WaitUntil([&] { return WaylandShot().copy(area) != first.copy(area); }, 20s));
+    CloseAndExpectSaved(100, 200, 300);
+  }
 }
 
 TEST_F(CaptionWaylandTest, click_through_lets_the_pointer_pass_until_code_2_turns_it_off) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -711,6 +712,103 @@ TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
   Sleep(500);
   EXPECT_EQ(Probe(L"Zentaline Draw (0)")["count"], "1") << "the first close request is refused";
   EXPECT_EQ(draw.Wait(20s), 0u) << "the window closes once the sleep has ended";
+  EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
+            std::string::npos);
+}
+
+// A smooth window (smooth=1) covers movepix / drawinterval pixels per millisecond of real
+// time: the distance between two screenshots differs from the asked speed times the time
+// between them by no more than the screenshots' own length, two display frames and a step
+// allow.
+TEST_F(DrawDesktop, a_smooth_window_moves_at_the_speed_its_settings_ask) {
+  WriteBytes(Ini(),
+             "[WINDOW0]\r\nleft=0\r\ntop=300\r\nwidth=1200\r\nfixedtext=Zentaline\r\nfontsize=20\r\n"
+             "backcolor=00ffffff\r\nfontcolor=00000000\r\nmovepix=3\r\ndrawinterval=8\r\nsmooth=1\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT window = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  const double speed = 1000.0 * 3 / 8;
+  struct Sample {
+    int left = -1;
+    double time = 0, leeway = 0;
+  };
+  const auto sample = [&] {
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    const int left = InkLeft(window, 0x00FFFFFF);
+    QueryPerformanceCounter(&after);
+    const double start = double(before.QuadPart) / double(frequency.QuadPart);
+    const double end = double(after.QuadPart) / double(frequency.QuadPart);
+    return Sample{left, (start + end) / 2, (end - start) / 2};
+  };
+  // The text's left edge well inside, then at least 300 pixels on; a pass that ended in
+  // between is tried again. A busy machine may show a frame late now and then, so of three
+  // measures one must hold: a wrong speed fails all of them.
+  std::string measured;
+  bool held = false;
+  for (int measure = 0; measure < 3 && !held; ++measure) {
+    Sample first, second;
+    for (int attempt = 0; attempt < 10 && second.left <= 0; ++attempt) {
+      ASSERT_TRUE(WaitUntil([&] { return (first = sample()).left > 800; }, 30s));
+      ASSERT_TRUE(WaitUntil([&] {
+        second = sample();
+        return second.left <= 0 || second.left < first.left - 300;
+      }, 30s));
+    }
+    ASSERT_GT(second.left, 0);
+    const double moved = first.left - second.left;
+    const double seconds = second.time - first.time;
+    const double allowed = speed * (first.leeway + second.leeway + 2 * 16.7e-3) + 3 + 1;
+    held = std::abs(moved - speed * seconds) <= allowed;
+    measured += std::to_string(moved) + " px in " + std::to_string(seconds) + " s; ";
+  }
+  EXPECT_TRUE(held) << measured;
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// Codes 0, 2 and 1 act on a smooth window as they do on any other; transparency shows the
+// desktop through the back colour while it moves.
+TEST_F(DrawDesktop, a_smooth_window_takes_codes_0_1_2_and_shows_the_desktop_when_transparent) {
+  const std::string common =
+      "[WINDOW0]\r\ntop=500\r\nwidth=600\r\nfixedtext=Zentaline\r\nbackcolor=00ffffff\r\n"
+      "fontcolor=00000000\r\nsmooth=1\r\nmovepix=2\r\ndrawinterval=4\r\n";
+  WriteBytes(Ini(), common + "left=100\r\nfontsize=14\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> before = Shown(L"Zentaline Draw (0)");
+  const RECT was = Rect(before["rect"]);
+
+  WriteBytes(Ini(), common + "left=100\r\nfontsize=28\r\ntransparent=1\r\n");
+  Broadcast({0});
+  std::map<std::uint32_t, int> colours;
+  EXPECT_TRUE(WaitUntil([&] {
+    const RECT is = Rect(Probe(L"Zentaline Draw (0)")["rect"]);
+    if (is.bottom - is.top <= was.bottom - was.top) return false;
+    colours = Colours(is);
+    return colours[0x00000000] > 0 && colours[kGridField] > 0 && colours.count(0x00FFFFFF) == 0;
+  })) << "the bigger font's height, the text on the desktop's grid, no back-colour pixel";
+
+  WriteBytes(Ini(), common + "left=150\r\nfontsize=28\r\ntransparent=1\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] { return Rect(Probe(L"Zentaline Draw (0)")["rect"]).left == 150; }));
+  std::map<std::string, std::string> last = Probe(L"Zentaline Draw (0)");
+  EXPECT_EQ(last["hwnd"], before["hwnd"]);
+
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  EXPECT_NE(ReadBytes(Ini()).find("left=150\r\n"), std::string::npos);
+}
+
+// A smooth window waits for display frames, not for drawinterval: a close is not held
+// back by a long one.
+TEST_F(DrawDesktop, a_smooth_window_closes_while_it_waits_for_a_frame) {
+  WriteBytes(Ini(),
+             "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\nsmooth=1\r\n"
+             "drawinterval=600000\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(20s), 0u);
   EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
             std::string::npos);
 }

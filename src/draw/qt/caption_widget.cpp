@@ -95,6 +95,7 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
   m_windowRgb = kCaptionLayoutColor & 0xFFFFFF;
   m_x11->SetWindowColor(kCaptionLayoutColor);
   m_x11->SetWindowSize(width(), height());
+  m_frames = std::make_shared<platform::FrameSourceX11>(static_cast<xcb_window_t>(winId()));
 
   m_form = std::make_unique<TFM_Main>(std::move(windowNumber), CurrentSettingsFile().path,
                                       static_cast<CaptionSurface&>(*this));
@@ -190,8 +191,9 @@ std::unique_ptr<UiTimer> CaptionWidget::MakeTimer(std::function<void()> timeout)
 }
 
 void CaptionWidget::paintEvent(QPaintEvent*) {
-  // Nothing: the X server fills exposed areas with the window colour and the next tick
-  // copies the image again.
+  // Nothing here: the X server fills exposed areas with the window colour and the next
+  // tick copies the image again (a smooth window's next frame, even where it stands still).
+  if (m_form) m_form->SurfaceExposed();
 }
 
 void CaptionWidget::resizeEvent(QResizeEvent* event) {
@@ -395,5 +397,13 @@ void CaptionWidget::Present(std::int32_t x, std::int32_t y) {
 }
 
 void CaptionWidget::DropImage() { m_x11->SetImage(QImage()); }
+
+bool CaptionWidget::FrameVisible() const {
+  if (!m_frames->Mapped()) return false;
+  // A shaped window is obscured wherever its shape leaves nothing, as before its first
+  // frame: only its mapping counts.
+  const bool shaped = m_x11->Transparent() && !m_x11->UsesAlpha();
+  return shaped || !m_frames->FullyObscured();
+}
 
 }  // namespace zentaline

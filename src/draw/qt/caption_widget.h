@@ -16,6 +16,7 @@
 
 #include "caption_window_x11.h"
 #include "control_message_x11.h"
+#include "frame_source_x11.h"
 #include "hit_test.h"
 #include "main.h"
 #include "uncovered_area.h"
@@ -68,6 +69,8 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   void Present(std::int32_t x, std::int32_t y) override;
   void DropImage() override;
   bool PostTick() override;
+  std::shared_ptr<FrameSource> Frames() override { return m_frames; }
+  bool FrameVisible() const override;
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
   void RequestClose() override { close(); }
@@ -89,6 +92,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
 
   std::shared_ptr<UiThread> m_uiThread;
   std::unique_ptr<platform::CaptionWindowX11> m_x11;
+  std::shared_ptr<platform::FrameSourceX11> m_frames;
   std::unique_ptr<TFM_Main> m_form;
   std::unique_ptr<platform::ControlMessageReceiver> m_control;
   QSize m_imageSize;

@@ -136,6 +136,7 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
 }
 
 CaptionSurfaceWayland::~CaptionSurfaceWayland() {
+  m_frameFallback.reset();
   m_display->SetPointerListener(nullptr);
   m_display->SetOutputsChanged(nullptr);
   m_form.reset();
@@ -498,7 +499,29 @@ void CaptionSurfaceWayland::ScheduleCommit() {
 void CaptionSurfaceWayland::OnFrameDone(std::uint32_t) {
   wl_callback_destroy(m_frameCallback);
   m_frameCallback = nullptr;
+  if (m_frames != nullptr) {
+    m_lastFrameNs = SteadyNowNs();
+    m_frames->FrameArrived(m_lastFrameNs);
+  }
   if (m_frameWanted) CommitFrame();
+}
+
+std::shared_ptr<FrameSource> CaptionSurfaceWayland::Frames() {
+  if (m_frames == nullptr) {
+    m_frames = std::make_shared<NotifiedFrameSource>();
+    m_frameFallback = std::make_unique<QTimer>();
+    m_frameFallback->setInterval(static_cast<int>(kDefaultFramePeriodNs / 1'000'000));
+    connect(m_frameFallback.get(), &QTimer::timeout, this, [this] { FrameFallback(); });
+    m_frameFallback->start();
+  }
+  return m_frames;
+}
+
+void CaptionSurfaceWayland::FrameFallback() {
+  const std::int64_t now = SteadyNowNs();
+  if (now - m_lastFrameNs < 2 * kDefaultFramePeriodNs) return;
+  m_lastFrameNs = now;
+  m_frames->FrameArrived(now);
 }
 
 bool CaptionSurfaceWayland::CommitCrop() {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -17,6 +18,7 @@
 
 #include "control_message_dbus.h"
 #include "control_message_x11.h"
+#include "frame_source.h"
 #include "hit_test.h"
 #include "main.h"
 #include "shm_buffers.h"
@@ -77,6 +79,8 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   bool PostTick() override;
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
+  std::shared_ptr<FrameSource> Frames() override;
+  bool FrameVisible() const override { return m_surface != nullptr && m_configured; }
   void RequestClose() override;
   void EndProgram() override;
   void ShowError(const std::string& message) override;
@@ -102,10 +106,13 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   void OnClosed();
   // A new frame is wanted: committed now, or at the next frame callback.
   void ScheduleCommit();
-  // The frame callback came: the compositor is ready for the next frame. The frame-stepping
-  // class plugs in here once it exists (the scroll steps due by `timeMs` run before the
-  // frame is drawn); until then the form's ticks move the text and this only presents.
+  // The frame callback came: the compositor is ready for the next frame. A smooth window's
+  // pacing thread learns of it (its steps and one present follow); the pending present, if
+  // any, is committed.
   void OnFrameDone(std::uint32_t timeMs);
+  // Where no frame callback comes (nothing committed, or the compositor withholds them from
+  // a hidden surface), a frame of the default period stands in for it.
+  void FrameFallback();
   void CommitFrame();
   // The frame as a crop of the image's own buffer, when the image covers the whole window
   // at its place and the compositor crops (wp_viewporter): nothing is copied.
@@ -168,6 +175,12 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   std::int32_t m_imageY = 0;
 
   std::atomic<bool> m_tickQueued{false};
+
+  // The display's frames for a smooth window: the compositor's frame callbacks, and a
+  // timer where none comes.
+  std::shared_ptr<NotifiedFrameSource> m_frames;
+  std::unique_ptr<QTimer> m_frameFallback;
+  std::int64_t m_lastFrameNs = 0;
 
   // The pointer: where it is on the surface, and a move or resize under way.
   std::uint32_t m_pointerSerial = 0;

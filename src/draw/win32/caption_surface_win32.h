@@ -10,6 +10,7 @@
 
 #include "caption_window.h"
 #include "control_message_win32.h"
+#include "frame_source_win32.h"
 #include "main.h"
 #include "win32_ui_services.h"
 
@@ -57,6 +58,10 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   void DropImage() override { SetImage(GdiImage()); }
   // Posted messages, window timers, WM_CLOSE and the window's destruction.
   bool PostTick() override;
+  std::shared_ptr<FrameSource> Frames() override { return m_frames; }
+  bool FrameVisible() const override {
+    return IsWindowVisible(Handle()) != FALSE && IsIconic(Handle()) == FALSE;
+  }
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
   void RequestClose() override { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
@@ -67,6 +72,7 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
 
   platform::ControlChannel m_control;
   std::shared_ptr<WindowUiThread> m_uiThread;
+  std::shared_ptr<FrameSourceWin32> m_frames = std::make_shared<FrameSourceWin32>();
   // The form's timers, owned by the form; each one's id is its index + kFirstFormTimerId.
   std::vector<WindowTimer*> m_formTimers;
   std::wstring m_tickReportPath;

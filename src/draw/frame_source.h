@@ -1,0 +1,47 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+// Where a smooth caption window learns of display frames. The pacing thread waits on one
+// of these instead of sleeping; each face supplies its own (the X Present extension, the
+// desktop window manager's composition, the Wayland compositor's frame callbacks), with a
+// periodic timer of its own where the display tells nothing. Times are those of the
+// program's steady clock, in nanoseconds.
+namespace zentaline {
+
+// Nanoseconds of std::chrono::steady_clock now.
+std::int64_t SteadyNowNs();
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // Blocks until the next display frame, or until Interrupt; returns the frame's time.
+  virtual std::int64_t WaitForFrame() = 0;
+  // Ends a wait in progress and makes every later one return at once; any thread.
+  virtual void Interrupt() = 0;
+};
+
+// A source that the face's own event loop tells of each frame (a compositor's frame
+// callback): FrameArrived wakes the waiting thread with the frame's time.
+class NotifiedFrameSource final : public FrameSource {
+ public:
+  // Any thread.
+  void FrameArrived(std::int64_t timeNs);
+  std::int64_t WaitForFrame() override;
+  void Interrupt() override;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::uint64_t m_frames = 0;
+  std::uint64_t m_seen = 0;
+  std::int64_t m_time = 0;
+  bool m_interrupted = false;
+};
+
+// The refresh period assumed where the display tells none: 60 Hz.
+inline constexpr std::int64_t kDefaultFramePeriodNs = 16'666'667;
+
+}  // namespace zentaline

@@ -1,0 +1,265 @@
+#include "frame_source_x11.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <xcb/present.h>
+#include <xcb/randr.h>
+
+#include <cstdlib>
+
+namespace zentaline::platform {
+namespace {
+
+// Frames further from where the counter puts them than this start a new anchor (the
+// display's mode changed, or the window moved to another output).
+constexpr std::int64_t kAnchorSlackNs = 4'000'000;
+// Frames in a row that far off before a new anchor is taken.
+constexpr int kOutliersToAnchor = 3;
+// A wait that sees no frame this long returns all the same (an unmapped window's frames
+// may stop), so that the pacing thread goes on and sees a stop request.
+constexpr int kMaxWaitMs = 100;
+
+template <typename T>
+struct FreeReply {
+  void operator()(T* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply<T>>;
+
+// The refresh period of the first active output in RandR's view, 0 when none is known.
+std::int64_t RandrPeriodNs(xcb_connection_t* connection, xcb_window_t window) {
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+  if (randr == nullptr || !randr->present) return 0;
+  Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+      connection, xcb_randr_query_version(connection, 1, 3), nullptr));
+  if (!version || (version->major_version == 1 && version->minor_version < 3)) return 0;
+  Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+      xcb_randr_get_screen_resources_current_reply(
+          connection, xcb_randr_get_screen_resources_current(connection, window), nullptr));
+  if (!resources) return 0;
+  const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
+  const xcb_randr_mode_info_t* modes =
+      xcb_randr_get_screen_resources_current_modes(resources.get());
+  const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.get());
+  for (int i = 0; i < xcb_randr_get_screen_resources_current_crtcs_length(resources.get()); ++i) {
+    Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+        connection, xcb_randr_get_crtc_info(connection, crtcs[i], resources->config_timestamp),
+        nullptr));
+    if (!crtc || crtc->mode == XCB_NONE) continue;
+    for (int m = 0; m < modeCount; ++m) {
+      const xcb_randr_mode_info_t& mode = modes[m];
+      if (mode.id != crtc->mode || mode.dot_clock == 0 || mode.htotal == 0 || mode.vtotal == 0)
+        continue;
+      const double hz = static_cast<double>(mode.dot_clock) /
+                        (static_cast<double>(mode.htotal) * static_cast<double>(mode.vtotal));
+      if (hz >= 1.0 && hz <= 1000.0) return static_cast<std::int64_t>(1e9 / hz);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+FrameSourceX11::FrameSourceX11(xcb_window_t window)
+    : m_window(window), m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+// On the pacing thread's first wait: a window that never moves smoothly has no second
+// connection, whose events nobody would read.
+void FrameSourceX11::Open() {
+  m_opened = true;
+  const xcb_window_t window = m_window;
+  m_connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(m_connection) != 0) {
+    xcb_disconnect(m_connection);
+    m_connection = nullptr;
+  }
+  if (m_connection != nullptr) {
+    if (const std::int64_t period = RandrPeriodNs(m_connection, window); period > 0)
+      m_period = period;
+
+    // This connection's own interest in the window: its mapping and visibility.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    if (attributes) m_mapped.store(attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+
+    const xcb_query_extension_reply_t* present =
+        xcb_get_extension_data(m_connection, &xcb_present_id);
+    if (present != nullptr && present->present) {
+      Reply<xcb_present_query_version_reply_t> version(xcb_present_query_version_reply(
+          m_connection, xcb_present_query_version(m_connection, 1, 0), nullptr));
+      if (version) {
+        m_present = true;
+        m_presentOpcode = present->major_opcode;
+        m_eventId = xcb_generate_id(m_connection);
+        xcb_present_select_input(m_connection, m_eventId, window,
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+      }
+    }
+    xcb_flush(m_connection);
+  }
+}
+
+FrameSourceX11::~FrameSourceX11() {
+  if (m_connection != nullptr) xcb_disconnect(m_connection);
+  if (m_wakeFd >= 0) close(m_wakeFd);
+}
+
+void FrameSourceX11::Interrupt() {
+  m_interrupted.store(true);
+  if (m_wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    // A full counter already wakes the poll.
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+  }
+}
+
+void FrameSourceX11::HandleEvent(xcb_generic_event_t* event) {
+  switch (event->response_type & 0x7F) {
+    case XCB_MAP_NOTIFY:
+      m_mapped.store(true);
+      break;
+    case XCB_UNMAP_NOTIFY:
+      m_mapped.store(false);
+      break;
+    case XCB_VISIBILITY_NOTIFY:
+      m_obscured.store(reinterpret_cast<xcb_visibility_notify_event_t*>(event)->state ==
+                       XCB_VISIBILITY_FULLY_OBSCURED);
+      break;
+    case XCB_GE_GENERIC: {
+      auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+      if (generic->extension != m_presentOpcode || generic->event_type != XCB_PRESENT_COMPLETE_NOTIFY)
+        break;
+      auto* complete = reinterpret_cast<xcb_present_complete_notify_event_t*>(event);
+      if (complete->kind != XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC || complete->serial != m_serial)
+        break;
+      m_requested = false;
+      m_completed = true;
+      m_lastMsc = complete->msc;
+      m_lastUst = complete->ust;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool FrameSourceX11::DrainEvents() {
+  if (m_connection == nullptr) return false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+    HandleEvent(event);
+    std::free(event);
+  }
+  return xcb_connection_has_error(m_connection) == 0;
+}
+
+std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
+  const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
+  if (m_anchored && msc > m_anchorMsc) {
+    const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
+    // A frame stamped late now and then (the server woke late) keeps the counter's time;
+    // only a run of them (a new mode, another output) starts a new anchor.
+    if (std::llabs(ustNs - time) > kAnchorSlackNs && ++m_outliers < kOutliersToAnchor) return time;
+    if (std::llabs(ustNs - time) <= kAnchorSlackNs) {
+      m_outliers = 0;
+      // The period is measured afresh from the anchor's frame each time the span has
+      // doubled, so that the server's wake-up jitter spreads over ever more frames; the
+      // times go on from where they stand, without a jump. (Until then it is RandR's, or
+      // 60 Hz.)
+      const std::uint64_t span = msc - m_measureMsc;
+      if (span >= m_nextMeasure) {
+        m_period = (ustNs - m_measureNs) / static_cast<std::int64_t>(span);
+        m_nextMeasure *= 2;
+        m_anchorMsc = msc;
+        m_anchorNs = time;
+      }
+      return time;
+    }
+  }
+  // The period is measured anew from here, first over one frame, then over ever longer
+  // spans; where the counter's time was not far off, the times go on without a jump.
+  if (m_anchored && msc > m_anchorMsc) {
+    const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
+    if (std::llabs(ustNs - time) < m_period) {
+      m_anchorMsc = msc;
+      m_anchorNs = time;
+      m_measureMsc = msc;
+      m_measureNs = ustNs;
+      m_nextMeasure = 1;
+      m_outliers = 0;
+      return time;
+    }
+  }
+  m_anchored = true;
+  m_outliers = 0;
+  m_anchorMsc = m_measureMsc = msc;
+  m_anchorNs = m_measureNs = ustNs;
+  m_nextMeasure = 1;
+  return ustNs;
+}
+
+std::int64_t FrameSourceX11::WaitForFrame() {
+  if (!m_opened) Open();
+  if (!m_present) return TimerFrame();
+  while (!m_interrupted.load()) {
+    if (!m_requested) {
+      // The first request names a frame gone by, so that its answer tells the counter
+      // now; each later one the frame after the last seen.
+      ++m_serial;
+      xcb_present_notify_msc(m_connection, m_window, m_serial, m_haveMsc ? m_lastMsc + 1 : 0, 0, 0);
+      xcb_flush(m_connection);
+      m_requested = true;
+    }
+    if (!DrainEvents()) {
+      // The connection is gone: the timer goes on alone.
+      m_present = false;
+      xcb_disconnect(m_connection);
+      m_connection = nullptr;
+      return TimerFrame();
+    }
+    if (m_completed) {
+      m_completed = false;
+      const bool first = !m_haveMsc;
+      m_haveMsc = true;
+      const std::int64_t frame = FrameTimeOf(m_lastMsc, m_lastUst);
+      if (!first) return frame;
+      continue;
+    }
+    pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    const int ready = poll(fds, m_wakeFd >= 0 ? 2 : 1, kMaxWaitMs);
+    if (ready == 0) return SteadyNowNs();
+  }
+  return SteadyNowNs();
+}
+
+// Frame k at the first frame's time + k periods, each waited for until its own time (a
+// timeout of nanoseconds, never Qt's whole milliseconds: a 16 ms timer runs at 62.5 Hz),
+// while the window's events are read as they come.
+std::int64_t FrameSourceX11::TimerFrame() {
+  std::int64_t now = SteadyNowNs();
+  if (m_next == 0) m_next = now + m_period;
+  // Frames missed (the thread was held up) are skipped, not caught up one by one.
+  if (m_next <= now) m_next += ((now - m_next) / m_period + 1) * m_period;
+  const std::int64_t frame = m_next;
+  m_next += m_period;
+  while (!m_interrupted.load() && (now = SteadyNowNs()) < frame) {
+    const std::int64_t left = frame - now;
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
+                           static_cast<long>(left % 1'000'000'000)};
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (m_wakeFd >= 0) fds[count++] = {m_wakeFd, POLLIN, 0};
+    if (m_connection != nullptr) fds[count++] = {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+    ppoll(fds, count, &timeout, nullptr);
+    if (!DrainEvents() && m_connection != nullptr) {
+      xcb_disconnect(m_connection);
+      m_connection = nullptr;
+    }
+  }
+  return frame;
+}
+
+}  // namespace zentaline::platform
