@@ -490,8 +490,21 @@ void TFM_Main::RenderText() {
   m_imageWidth = result.imageWidth;
   m_imageHeight = result.imageHeight;
   m_frameClock.Invalidate();
+  // A render of its own is a pass of the line; inside a load, the settings changed.
+  const bool linePass = m_geometryChanges == 0;
   GeometryChange change(*this);
+  const SavedGeometry::Rect before = m_pendingGeometry;
   ApplyRenderGeometry(result, *this);
+  const std::pair<std::int32_t, std::int32_t> size{m_pendingGeometry.width,
+                                                   m_pendingGeometry.height};
+  // At a pass that wants the size the last render wanted, the window keeps the size it has:
+  // a window system that changed it (sway keeps a floating window at least 50 high) would
+  // otherwise be asked again at every pass, and answers each request by placing it anew.
+  if (linePass && m_renderSize == size) {
+    m_pendingGeometry.width = before.width;
+    m_pendingGeometry.height = before.height;
+  }
+  m_renderSize = size;
 }
 
 std::size_t TFM_Main::LineCount() const { return m_text.Lines().size(); }

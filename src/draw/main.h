@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caption_font.h"
@@ -252,6 +253,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   int m_geometryChanges = 0;
   SavedGeometry::Rect m_geometryBase;
   SavedGeometry::Rect m_pendingGeometry;
+
+  // The size the last render wanted.
+  std::optional<std::pair<std::int32_t, std::int32_t>> m_renderSize;
 
   std::atomic<long long> m_ticksPosted{0};  // counted by the pacing thread
   long long m_ticksHandled = 0;

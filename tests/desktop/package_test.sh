@@ -44,7 +44,8 @@ chmod 755 "$work"
 controller=""
 cleanup() {
   [ -n "$controller" ] && kill -KILL "$controller" 2>/dev/null
-  pkill -KILL -U "$uid" -x draw 2>/dev/null
+  # Only its own: other tests' caption windows of the same uid run on.
+  [ -n "${home:-}" ] && user_draws | xargs -r kill -KILL 2>/dev/null
   apt-get -o DPkg::Lock::Timeout=600 purge -y -qq zentaline >/dev/null 2>&1
   rm -rf "$work"
 }

@@ -253,6 +253,31 @@ TEST_F(CaptionForm, control_codes_reload_render_and_close) {
   }
 }
 
+// A window manager that keeps the window taller than asked and answers every request by
+// placing it anew (sway centres a floating window): a pass of the line that renders the
+// same size again must not ask for it, or the window jumps back at every pass.
+TEST_F(CaptionForm, a_size_the_window_system_changed_is_not_asked_again_at_each_pass) {
+  Start(WindowWith("drawinterval=1\r\nmovepix=200\r\n"));
+  Show();
+  m_surface.TakeCalls();
+  m_surface.geometry = {440, 487, 300, 50};
+  int renders = 0;
+  Calls calls;
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] {
+    for (const std::string& call : m_surface.TakeCalls()) {
+      if (call.starts_with("render")) ++renders;
+      calls.push_back(call);
+    }
+    return renders >= 3;
+  }));
+  EXPECT_EQ(calls, (Calls{"render 12", "render 12", "render 12"}));
+  // A new size from the settings is asked for, from where the window stands.
+  Rewrite(WindowWith("drawinterval=1\r\nmovepix=200\r\nfontsize=20\r\n"));
+  m_form->ControlMessage(0);
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 20", "request 440,487 300x40"}));
+  m_form->EndSession();
+}
+
 // Wine relays the window manager's answers late: after a reload's request returned, the
 // answer to an earlier request (and one mixing two) moves the window back.
 TEST_F(CaptionForm, late_answers_to_earlier_requests_are_followed_by_the_last_one_once_quiet) {

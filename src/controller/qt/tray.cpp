@@ -11,6 +11,7 @@
 
 #include "aboutbox.h"
 #include "app_icon.h"
+#include "control_message_dbus.h"
 #include "child_process_posix.h"
 #include "dlgenv.h"
 
@@ -52,8 +53,11 @@ void QtTray::Attach(TFM_Main& form) { m_form = &form; }
 
 void QtTray::OpenControlChannel() { ControlMsg = platform::ControlChannel::ForApplication(); }
 
+// On the X root for the windows of the X display, and on the session bus for those that
+// have none; each window takes one of the two.
 void QtTray::Broadcast(ControlCode code) {
   if (ControlMsg) ControlMsg->Broadcast(code);
+  platform::BroadcastOnSessionBus(code);
 }
 
 void QtTray::BuildMenu(const std::vector<MenuItem>& layout) {

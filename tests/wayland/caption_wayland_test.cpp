@@ -1,0 +1,329 @@
+// The caption window's Wayland face on a headless sway (scripts/wayland-desktop): where the
+// file puts it, its layer above or below other windows, that it is no toplevel, its
+// transparency, and what it writes back on close. What the compositor shows is read from
+// screenshots of the layout.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ini_file.h"
+#include "test_support.h"
+#include "wayland_desktop.h"
+
+namespace zentaline::test {
+namespace {
+
+constexpr QRgb kBack = qRgb(0x00, 0xff, 0x00);
+constexpr QRgb kText = qRgb(0xff, 0x00, 0xff);
+constexpr QRgb kToplevel = qRgb(0x20, 0x40, 0xc0);
+
+bool NotBackground(QRgb pixel) { return pixel != (kWaylandBackground | 0xFF000000u); }
+
+// The outputs of scripts/wayland-desktop in the layout (the second with --outputs 2).
+const QRect kFirstOutput(0, 0, 1280, 1024);
+const QRect kSecondOutput(1280, 0, 800, 600);
+
+class CaptionWaylandTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (draw && draw->Running()) draw->Kill();
+    if (toplevel && toplevel->Running()) toplevel->Kill();
+  }
+
+  // Writes [WINDOW0] with green back, magenta text in DejaVu Sans and `keys`, and starts
+  // `draw 0` on the Wayland face with `env` added to its environment.
+  void Start(const std::string& keys, const std::vector<std::string>& env = {}) {
+    ini = dir.Write("zentaline.ini", "[WINDOW0]\nfontname=DejaVu Sans\nfontsize=20\n"
+                                     "backcolor=0000ff00\nfontcolor=00ff00ff\n" + keys);
+    std::vector<std::string> environment = env;
+    environment.push_back("ZENTALINE_INI=" + ini);
+    environment.push_back("ZENTALINE_DRAW_FACE=wayland");
+    draw = Child::Start({bin("draw"), "0"}, {.env = environment});
+  }
+
+  void Send(const std::string& code, const std::vector<std::string>& env) {
+    const RunResult r = zentaline::test::Run({tool("control_send"), code}, {.env = env});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+
+  // Waits until the screen shows the window's pixels exactly in `rect`, looking at the
+  // outputs in `outputs`.
+  void ExpectShownAt(const QRect& rect, const std::vector<QRect>& outputs = {kFirstOutput}) {
+    std::optional<QRect> box;
+    EXPECT_TRUE(WaitUntil([&] {
+      box = Drawn(outputs);
+      return box == rect;
+    }, 20s)) << "shown at " << (box ? box->x() : -1) << "," << (box ? box->y() : -1) << " "
+             << (box ? box->width() : -1) << "x" << (box ? box->height() : -1) << "\n"
+             << draw->Errors();
+  }
+
+  void CloseAndExpectSaved(int left, int top, int width) {
+    draw->Signal(SIGTERM);
+    const std::optional<ExitStatus> status = draw->Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->exitCode, 0) << draw->Errors();
+    IniFile file(ini);
+    EXPECT_EQ(file.ReadString("WINDOW0", "left", ""), std::to_string(left));
+    EXPECT_EQ(file.ReadString("WINDOW0", "top", ""), std::to_string(top));
+    EXPECT_EQ(file.ReadString("WINDOW0", "width", ""), std::to_string(width));
+  }
+
+  // Where the screen shows anything but the desktop's background on `outputs`.
+  static std::optional<QRect> Drawn(const std::vector<QRect>& outputs) {
+    const QImage shot = WaylandShot();
+    std::optional<QRect> all;
+    for (const QRect& output : outputs) {
+      if (const std::optional<QRect> box = PixelBox(shot, output, NotBackground))
+        all = all ? (*all | *box) : *box;
+    }
+    return all;
+  }
+
+  int SavedHeight() { return std::stoi(IniFile(ini).ReadString("WINDOW0", "height", "0")); }
+
+  TempDir dir;
+  std::string ini;
+  std::optional<Child> draw;
+  std::optional<Child> toplevel;
+};
+
+TEST_F(CaptionWaylandTest, placed_where_the_file_says_and_saved_where_it_stands) {
+  struct Case {
+    const char* why;
+    std::string keys;
+    QRect shown;
+    int savedLeft, savedTop;
+  } cases[] = {
+      {"on the output, where asked", "left=100\ntop=200\n", QRect(100, 200, 800, 0), 100, 200},
+      {"right of every output: onto the nearest one's edge, the file's place kept",
+       "left=5000\ntop=300\n", QRect(480, 300, 800, 0), 5000, 300},
+      {"above the output: at its top", "left=40\ntop=-900\n", QRect(40, 0, 800, 0), 40, -900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start("fixedtext=Alpha\nwidth=800\nstayontop=1\n" + c.keys);
+    // The height follows the font: the first wait finds it, the second checks the place.
+    std::optional<QRect> box;
+    ASSERT_TRUE(WaitUntil([&] {
+      box = Drawn({kFirstOutput});
+      return box.has_value() && box->width() == 800;
+    }, 20s)) << draw->Errors();
+    QRect expected = c.shown;
+    expected.setHeight(box->height());
+    ExpectShownAt(expected);
+    CloseAndExpectSaved(c.savedLeft, c.savedTop, 800);
+    EXPECT_EQ(SavedHeight(), expected.height());
+  }
+}
+
+TEST_F(CaptionWaylandTest, no_toplevel_and_above_a_later_window_only_when_kept_on_top) {
+  struct Case {
+    const char* why;
+    const char* stayOnTop;
+    bool coveredByLater;
+  } cases[] = {
+      {"stayontop=1: the overlay layer, above every window", "1", false},
+      {"stayontop=0: the bottom layer, a later window covers it", "0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start(std::string("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=") +
+          c.stayOnTop + "\n");
+    const QRect area(100, 200, 600, 10);
+    ASSERT_TRUE(WaitUntil([&] { return CountColor(WaylandShot(), area, kBack) > 3000; }, 20s))
+        << draw->Errors();
+
+    toplevel = Child::Start({tool("wayland_toplevel"), "2040c0"});
+    // The later window fills the output (sway tiles it); seen once it shows away from the
+    // caption window.
+    ASSERT_TRUE(WaitUntil([&] {
+      return CountColor(WaylandShot(), QRect(0, 0, 50, 50), kToplevel) == 2500;
+    }, 20s)) << toplevel->Errors();
+    const QImage shot = WaylandShot();
+    EXPECT_EQ(CountColor(shot, area, kToplevel), c.coveredByLater ? 6000 : 0);
+
+    // The compositor lists the later window as a toplevel, and the caption window not.
+    const std::vector<pid_t> pids = WaylandTreePids();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), toplevel->pid()), pids.end());
+    EXPECT_EQ(std::find(pids.begin(), pids.end(), draw->pid()), pids.end());
+
+    toplevel->Signal(SIGTERM);
+    toplevel->Wait();
+    CloseAndExpectSaved(100, 200, 600);
+  }
+}
+
+TEST_F(CaptionWaylandTest, transparent_shows_the_desktop_through_key_pixels) {
+  struct Case {
+    const char* why;
+    const char* text;
+  } cases[] = {
+      {"a short line: drawn into the window's own buffer", "Alpha Beta"},
+      {"a line wider than the window: a crop of the image's buffer",
+       "A caption line that is much wider than its window, so that it covers all of it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start(std::string("fixedtext=") + c.text +
+          "\nleft=100\ntop=200\nwidth=300\ntransparent=1\nstayontop=1\n");
+    // The window's rows (about 31 at this font) and a few below.
+    const QRect area(100, 200, 300, 40);
+    QImage shot;
+    // Drawn once its text shows; no key pixel is seen, the desktop is seen around the text.
+    ASSERT_TRUE(WaitUntil([&] {
+      shot = WaylandShot();
+      return CountColor(shot, area, kText) > 20;
+    }, 20s)) << draw->Errors();
+    EXPECT_EQ(CountColor(shot, kFirstOutput, kBack), 0);
+    EXPECT_GT(CountColor(shot, area, kWaylandBackground), area.width() * area.height() / 2);
+    // Every pixel of the text is the text colour or the desktop's (no blended edge), and
+    // nothing shows outside the window.
+    const std::optional<QRect> drawn = PixelBox(shot, kFirstOutput, [](QRgb pixel) {
+      return pixel != (kWaylandBackground | 0xFF000000u) && pixel != (kText | 0xFF000000u);
+    });
+    EXPECT_FALSE(drawn.has_value());
+    const std::optional<QRect> text = PixelBox(shot, kFirstOutput, NotBackground);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(area.contains(*text));
+    CloseAndExpectSaved(100, 200, 300);
+  }
+}
+
+TEST_F(CaptionWaylandTest, a_line_wider_than_the_window_fills_it_and_moves_classic_and_smooth) {
+  for (const char* smooth : {"0", "1"}) {
+    SCOPED_TRACE(std::string("smooth=") + smooth);
+    Start(std::string("fixedtext=A caption line that is much wider than its window, so that it "
+                      "covers all of it\nleft=100\ntop=200\nwidth=300\nmovepix=1\nstayontop=1\n"
+                      "smooth=") + smooth + "\n");
+    std::optional<QRect> box;
+    ASSERT_TRUE(WaitUntil([&] {
+      box = Drawn({kFirstOutput});
+      return box.has_value() && box->width() == 300;
+    }, 20s)) << draw->Errors();
+    // Once the line has come in, the window is all text and back colour, and the text moves.
+    const int height = box->height();
+    ExpectShownAt(QRect(100, 200, 300, height));
+    const QRect area(100, 200, 300, height);
+    QImage first;
+    ASSERT_TRUE(WaitUntil([&] {
+      first = WaylandShot();
+      return CountColor(first, area, kText) > 50;
+    }, 20s));
+    EXPECT_TRUE(WaitUntil([&] { return WaylandShot().copy(area) != first.copy(area); }, 20s));
+    CloseAndExpectSaved(100, 200, 300);
+  }
+}
+
+TEST_F(CaptionWaylandTest, click_through_lets_the_pointer_pass_until_code_2_turns_it_off) {
+  Child holder = Child::Start({tool("wayland_pointer"), "1280", "1024"});
+  ASSERT_TRUE(WaitUntil([&] { return holder.Output() == "ready\n"; }, 20s)) << holder.Errors();
+  const std::string report = dir.File("ticks");
+  Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\nclickthrough=1\n",
+        {"ZENTALINE_TICK_REPORT=" + report});
+  const auto handled = [&] {
+    std::ifstream file(report);
+    const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t at = ticks.find("handled ");
+    return at == std::string::npos ? 0L : std::atol(ticks.c_str() + at + 8);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return handled() > 0; }, 20s)) << draw->Errors();
+  std::optional<QRect> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = Drawn({kFirstOutput});
+    return box && box->topLeft() == QPoint(100, 200) && box->width() == 600;
+  }, 20s)) << draw->Errors();
+  const int height = box->height();
+  const auto drag = [&] {
+    const RunResult r = zentaline::test::Run({tool("wayland_pointer"), "1280", "1024", "400,210",
+                                              "down", "450,260", "500,310", "up"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  // The compositor has taken the drag; once the window has gone on handling ticks, it has
+  // had every event the drag could bring it.
+  drag();
+  const long after = handled();
+  ASSERT_TRUE(WaitUntil([&] { return handled() > after + 20; }, 20s));
+  ExpectShownAt(QRect(100, 200, 600, height));
+
+  IniFile(ini).WriteString("WINDOW0", "clickthrough", "0");
+  Send("2", {});
+  // Draggable again once code 2 has been acted on (its count in the tick report).
+  ASSERT_TRUE(WaitUntil([&] {
+    std::ifstream file(report);
+    const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ticks.find("\ncontrol 1\n") != std::string::npos;
+  }, 20s));
+  drag();
+  ExpectShownAt(QRect(200, 300, 600, height));
+  CloseAndExpectSaved(200, 300, 600);
+}
+
+// Run on a desktop of two outputs: 1280x1024 at 0,0 and 800x600 at 1280,0.
+TEST_F(CaptionWaylandTest, two_outputs_on_the_second_and_between_them) {
+  struct Case {
+    const char* why;
+    std::string keys;
+    int shownLeft;
+    // Shown at this top, or at the second output's bottom edge when it is -1.
+    int shownTop;
+    int savedLeft, savedTop;
+  } cases[] = {
+      {"on the second output, in layout coordinates", "left=1300\ntop=50\n", 1300, 50, 1300, 50},
+      {"below the second output and off its right: pulled onto it, the file's place kept",
+       "left=1900\ntop=650\n", 1680, -1, 1900, 650},
+      {"nearer the first output: onto the first", "left=1500\ntop=900\n", 880, 900, 1500, 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Start("fixedtext=Alpha\nstayontop=1\nwidth=400\n" + c.keys);
+    std::optional<QRect> box;
+    ASSERT_TRUE(WaitUntil([&] {
+      box = Drawn({kFirstOutput, kSecondOutput});
+      return box.has_value() && box->width() == 400;
+    }, 20s)) << draw->Errors();
+    const int height = box->height();
+    const int top = c.shownTop >= 0 ? c.shownTop : kSecondOutput.bottom() + 1 - height;
+    ExpectShownAt(QRect(c.shownLeft, top, 400, height), {kFirstOutput, kSecondOutput});
+    CloseAndExpectSaved(c.savedLeft, c.savedTop, 400);
+  }
+}
+
+// Run on a desktop of two outputs, to which a third one comes.
+TEST_F(CaptionWaylandTest, two_outputs_a_window_off_them_goes_where_the_file_says_once_an_output_is_there) {
+  Start("fixedtext=Alpha\nstayontop=1\nleft=2100\ntop=50\nwidth=400\n");
+  std::optional<QRect> box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = Drawn({kFirstOutput, kSecondOutput});
+    return box.has_value() && box->width() == 400;
+  }, 20s)) << draw->Errors();
+  const int height = box->height();
+  // Right of every output: on the nearest one's right edge.
+  ExpectShownAt(QRect(1680, 50, 400, height), {kFirstOutput, kSecondOutput});
+  // An output comes right of the second one (sway's headless backend makes one).
+  const RunResult r = zentaline::test::Run({"swaymsg", "create_output"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::vector<QRect> outputs;
+  ASSERT_TRUE(WaitUntil([&] {
+    outputs = WaylandOutputs();
+    return outputs.size() == 3;
+  }, 20s));
+  ASSERT_TRUE(std::any_of(outputs.begin(), outputs.end(),
+                          [](const QRect& o) { return o.contains(2100, 50); }));
+  ExpectShownAt(QRect(2100, 50, 400, height), outputs);
+  CloseAndExpectSaved(2100, 50, 400);
+}
+
+}  // namespace
+}  // namespace zentaline::test
