@@ -48,14 +48,6 @@ void ShowError(const QString& title, std::string_view message) {
   box.exec();
 }
 
-void ShowCurrentException(const QString& title) {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    ShowError(title, error.what());
-  } catch (...) {
-    ShowError(title, "Unknown exception");
-  }
-}
+void ShowCurrentException(const QString& title) { ShowError(title, CurrentExceptionMessage()); }
 
 }  // namespace zentaline::platform

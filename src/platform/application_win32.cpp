@@ -34,15 +34,7 @@ void ShowError(std::string_view message) {
               MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-void ShowCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    ShowError(error.what());
-  } catch (...) {
-    ShowError("Unknown exception");
-  }
-}
+void ShowCurrentException() { ShowError(CurrentExceptionMessage()); }
 
 int RunMessageLoop() {
   MSG message;

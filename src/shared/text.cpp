@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace zentaline {
 
@@ -19,6 +20,16 @@ std::string ErrorBoxText(std::string_view message) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   text += message.substr(end);
   return text;
+}
+
+std::string CurrentExceptionMessage() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
 }
 
 }  // namespace zentaline

@@ -14,4 +14,7 @@ std::string_view Trim(std::string_view text);
 // follow as they stand.
 std::string ErrorBoxText(std::string_view message);
 
+// The message of the exception being handled (called only inside a catch block).
+std::string CurrentExceptionMessage();
+
 }  // namespace zentaline

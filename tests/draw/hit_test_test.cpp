@@ -33,5 +33,31 @@ TEST(hit_test, edges_resize_and_the_rest_moves) {
   }
 }
 
+// A drag from each hit code, the window at 100,50 200x40 when it began.
+TEST(hit_test, a_drag_moves_what_its_hit_code_names_and_keeps_a_pixel) {
+  const SavedGeometry::Rect start{100, 50, 200, 40};
+  struct Case {
+    const char* why;
+    HitCode code;
+    std::int32_t dx, dy;
+    SavedGeometry::Rect current, expected;
+  } cases[] = {
+      {"a move takes the place, the size as it is now", HTCAPTION, 30, -20, {100, 50, 200, 60},
+       {130, 30, 200, 60}},
+      {"the left edge keeps the right one", HTLEFT, 50, 9, start, {150, 50, 150, 40}},
+      {"the left edge past the right one", HTLEFT, 500, 0, start, {299, 50, 1, 40}},
+      {"the right edge", HTRIGHT, -50, 9, start, {100, 50, 150, 40}},
+      {"the right edge past the left one", HTRIGHT, -500, 0, start, {100, 50, 1, 40}},
+      {"the top edge keeps the bottom one", HTTOP, 9, 10, start, {100, 60, 200, 30}},
+      {"the top edge past the bottom one", HTTOP, 0, 100, start, {100, 89, 200, 1}},
+      {"the bottom edge", HTBOTTOM, 9, 25, start, {100, 50, 200, 65}},
+      {"the bottom edge past the top one", HTBOTTOM, 0, -100, start, {100, 50, 200, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(DraggedGeometry(c.code, start, c.dx, c.dy, c.current), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace zentaline

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace zentaline {
@@ -45,6 +46,19 @@ TEST(error_box_text, ends_the_first_line_with_a_dot_when_its_last_byte_sorts_aft
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(ErrorBoxText(c.message), c.expected);
+  }
+}
+
+TEST(current_exception_message, is_what_a_standard_exception_says_else_unknown) {
+  try {
+    throw std::runtime_error("no such file");
+  } catch (...) {
+    EXPECT_EQ(CurrentExceptionMessage(), "no such file");
+  }
+  try {
+    throw 42;
+  } catch (...) {
+    EXPECT_EQ(CurrentExceptionMessage(), "Unknown exception");
   }
 }
 

@@ -58,12 +58,6 @@ Qt::Edges EdgeFor(HitCode code) {
   return {};
 }
 
-// Opt-in tick report for the benchmark and the tests: ZENTALINE_TICK_REPORT=path.
-const char* TickReportPath() {
-  const char* path = std::getenv("ZENTALINE_TICK_REPORT");
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
-
 SavedGeometry::Rect ToSaved(const QRect& rect) {
   return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
@@ -119,11 +113,7 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
   m_control = std::make_unique<platform::ControlMessageReceiver>(
       [this](std::int32_t code) { m_form->ControlMessage(code); });
 
-  if (TickReportPath() != nullptr) {
-    auto* report = new QTimer(this);
-    connect(report, &QTimer::timeout, this, [this] { m_form->WriteTickReport(); });
-    report->start(250);
-  }
+  StartTickReports(this, [this] { m_form->WriteTickReport(); });
 
   m_form->FormCreate();
 }
@@ -139,24 +129,15 @@ void CaptionWidget::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] { m_form->ShowLoadErrors(); });
 }
 
-// At most one tick event stands in the queue; the pacing thread's count of outstanding ticks
-// holds the rest. Qt delivers in one go every event posted before it began, so thousands of
-// queued ticks whose steps render slowly would hold back the control codes, timers, signals
-// and the close for minutes; one event at a time lets all of those in between two steps.
 bool CaptionWidget::PostTick() {
-  if (!m_tickQueued.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrawTickEvent));
+  m_ticks.Post();
   return true;
 }
 
 bool CaptionWidget::event(QEvent* event) {
-  if (event->type() == kDrawTickEvent) {
-    m_tickQueued.store(false);
-    // The next one is posted before this one's step, so that a step that throws does not
-    // stop the ticks.
-    if (m_form->OutstandingTicks() > 1) PostTick();
-    m_form->DrawTick();
+  if (m_ticks.Handle(
+          event, [this] { return m_form->OutstandingTicks(); }, [this] { m_form->DrawTick(); }))
     return true;
-  }
   return QWidget::event(event);
 }
 
@@ -176,14 +157,7 @@ void CaptionWidget::ShowError(const std::string& message) {
 void CaptionWidget::ShowCurrentException() { platform::ShowCurrentException(AppTitle()); }
 
 void CaptionWidget::SaveTickReport(const std::string& report) {
-  const char* path = TickReportPath();
-  if (path == nullptr) return;
-  const std::string temporary = std::string(path) + ".new";
-  if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
-    std::fputs(report.c_str(), file);
-    std::fclose(file);
-    std::rename(temporary.c_str(), path);
-  }
+  SaveTickReportFile(report);
 }
 
 std::unique_ptr<UiTimer> CaptionWidget::MakeTimer(std::function<void()> timeout) {
@@ -235,25 +209,7 @@ void CaptionWidget::mouseMoveEvent(QMouseEvent* event) {
     // Only what the drag moves follows the pointer; the rest is as the window has it now
     // (a render may have changed its size meanwhile).
     m_form->ChangeGeometry([&](SavedGeometry::Rect& saved) {
-      QRect geometry = FromSaved(saved);
-      switch (code) {
-        case HTCAPTION:
-          geometry.moveTopLeft(start.topLeft() + delta);
-          break;
-        case HTLEFT:
-          geometry.setLeft(std::min(start.left() + delta.x(), geometry.right()));
-          break;
-        case HTRIGHT:
-          geometry.setRight(std::max(start.right() + delta.x(), geometry.left()));
-          break;
-        case HTTOP:
-          geometry.setTop(std::min(start.top() + delta.y(), geometry.bottom()));
-          break;
-        case HTBOTTOM:
-          geometry.setBottom(std::max(start.bottom() + delta.y(), geometry.top()));
-          break;
-      }
-      saved = ToSaved(geometry);
+      saved = DraggedGeometry(code, ToSaved(start), delta.x(), delta.y(), saved);
     });
     return;
   }

@@ -18,6 +18,7 @@
 #include "control_message_x11.h"
 #include "frame_source_x11.h"
 #include "hit_test.h"
+#include "qt_ui_services.h"
 #include "main.h"
 #include "uncovered_area.h"
 
@@ -30,9 +31,6 @@ namespace zentaline {
 // window is mapped, and changes asked for during a window manager's drag wait for its end.
 class CaptionWidget final : public QWidget, private CaptionSurface {
  public:
-  // The pacing thread's tick, posted to this widget.
-  static constexpr QEvent::Type kDrawTickEvent = static_cast<QEvent::Type>(QEvent::User + 200);
-
   // `windowNumber`: the first argument, not empty. Runs FormCreate before it returns.
   explicit CaptionWidget(std::string windowNumber);
   ~CaptionWidget() override;
@@ -101,7 +99,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   UncoveredArea m_uncovered;
   std::uint32_t m_windowRgb = 0;
   // A tick event is in the queue (set by the pacing thread, cleared by the UI thread).
-  std::atomic<bool> m_tickQueued{false};
+  QtTickQueue m_ticks{this};
   bool m_shownOnce = false;
   bool m_clickThrough = false;
   mutable bool m_serverOwnsGeometry = false;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -76,6 +78,46 @@ void QtUiThread::Post(std::function<void()> task) {
 
 QtUiTimer::QtUiTimer(std::function<void()> onTimeout) {
   QObject::connect(&m_timer, &QTimer::timeout, std::move(onTimeout));
+}
+
+void QtTickQueue::Post() {
+  if (!m_queued.exchange(true)) QCoreApplication::postEvent(m_receiver, new QEvent(kEvent));
+}
+
+bool QtTickQueue::Handle(QEvent* event, const std::function<int()>& outstanding,
+                         const std::function<void()>& step) {
+  if (event->type() != kEvent) return false;
+  m_queued.store(false);
+  if (outstanding() > 1) Post();
+  step();
+  return true;
+}
+
+namespace {
+
+const char* TickReportPath() {
+  const char* path = std::getenv("ZENTALINE_TICK_REPORT");
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+}  // namespace
+
+void StartTickReports(QObject* owner, std::function<void()> write) {
+  if (TickReportPath() == nullptr) return;
+  auto* timer = new QTimer(owner);
+  QObject::connect(timer, &QTimer::timeout, owner, std::move(write));
+  timer->start(250);
+}
+
+void SaveTickReportFile(const std::string& report) {
+  const char* path = TickReportPath();
+  if (path == nullptr) return;
+  const std::string temporary = std::string(path) + ".new";
+  if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
+    std::fputs(report.c_str(), file);
+    std::fclose(file);
+    std::rename(temporary.c_str(), path);
+  }
 }
 
 }  // namespace zentaline

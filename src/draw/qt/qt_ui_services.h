@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui_services.h"
 
@@ -41,5 +44,34 @@ class QtUiTimer final : public UiTimer {
  private:
   QTimer m_timer;
 };
+
+// The pacing thread's ticks as events of `receiver`, at most one of them in the queue at a
+// time; the pacing thread's count of outstanding ticks holds the rest. Qt delivers in one
+// go every event posted before it began, so thousands of queued ticks whose steps render
+// slowly would hold back the control codes, timers, signals and the close for minutes; one
+// event at a time lets all of those in between two steps.
+class QtTickQueue {
+ public:
+  explicit QtTickQueue(QObject* receiver) : m_receiver(receiver) {}
+
+  // Callable from any thread.
+  void Post();
+  // When `event` is the tick: posts the next one while `outstanding()` ticks are still due
+  // after this one, before `step` runs (so that a step that throws does not stop the
+  // ticks), runs `step` and returns true. Neither is called for any other event.
+  bool Handle(QEvent* event, const std::function<int()>& outstanding,
+              const std::function<void()>& step);
+
+ private:
+  static constexpr QEvent::Type kEvent = static_cast<QEvent::Type>(QEvent::User + 200);
+  QObject* m_receiver;
+  std::atomic<bool> m_queued{false};
+};
+
+// The opt-in tick report for the benchmarks and the tests: ZENTALINE_TICK_REPORT=path.
+// Where it is wanted, a timer of `owner` calls `write` every 250 ms.
+void StartTickReports(QObject* owner, std::function<void()> write);
+// Replaces the report's file with `report` (written beside it, then renamed over it).
+void SaveTickReportFile(const std::string& report);
 
 }  // namespace zentaline

@@ -19,6 +19,7 @@
 #include "output_placement.h"
 #include "qt_ui_services.h"
 #include "settings_path.h"
+#include "text.h"
 #include "text_render.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -32,11 +33,6 @@ constexpr std::uint32_t kLeftButton = 0x110;
 // The range a layer surface's margins and size take (as on X11).
 constexpr std::int32_t kMinCoordinate = -32768;
 constexpr std::int32_t kMaxCoordinate = 32767;
-
-const char* TickReportPath() {
-  const char* path = std::getenv("ZENTALINE_TICK_REPORT");
-  return path != nullptr && *path != '\0' ? path : nullptr;
-}
 
 const char* CursorFor(HitCode code) {
   switch (code) {
@@ -127,11 +123,7 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
     m_busControl = std::make_unique<platform::SessionBusControlReceiver>(
         [this](std::int32_t code) { m_form->ControlMessage(code); });
   }
-  if (TickReportPath() != nullptr) {
-    auto* report = new QTimer(this);
-    connect(report, &QTimer::timeout, this, [this] { m_form->WriteTickReport(); });
-    report->start(250);
-  }
+  StartTickReports(this, [this] { m_form->WriteTickReport(); });
   m_form->FormCreate();
 }
 
@@ -207,17 +199,14 @@ void CaptionSurfaceWayland::DispatchWayland() {
 }
 
 bool CaptionSurfaceWayland::PostTick() {
-  if (!m_tickQueued.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrawTickEvent));
+  m_ticks.Post();
   return true;
 }
 
 bool CaptionSurfaceWayland::event(QEvent* event) {
-  if (event->type() == kDrawTickEvent) {
-    m_tickQueued.store(false);
-    if (m_form->OutstandingTicks() > 1) PostTick();
-    m_form->DrawTick();
+  if (m_ticks.Handle(
+          event, [this] { return m_form->OutstandingTicks(); }, [this] { m_form->DrawTick(); }))
     return true;
-  }
   return QObject::event(event);
 }
 
@@ -241,25 +230,10 @@ void CaptionSurfaceWayland::ShowError(const std::string& message) {
   std::fflush(stderr);
 }
 
-void CaptionSurfaceWayland::ShowCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    ShowError(error.what());
-  } catch (...) {
-    ShowError("Unknown exception");
-  }
-}
+void CaptionSurfaceWayland::ShowCurrentException() { ShowError(CurrentExceptionMessage()); }
 
 void CaptionSurfaceWayland::SaveTickReport(const std::string& report) {
-  const char* path = TickReportPath();
-  if (path == nullptr) return;
-  const std::string temporary = std::string(path) + ".new";
-  if (std::FILE* file = std::fopen(temporary.c_str(), "w")) {
-    std::fputs(report.c_str(), file);
-    std::fclose(file);
-    std::rename(temporary.c_str(), path);
-  }
+  SaveTickReportFile(report);
 }
 
 std::unique_ptr<UiTimer> CaptionSurfaceWayland::MakeTimer(std::function<void()> timeout) {
@@ -618,30 +592,8 @@ void CaptionSurfaceWayland::PointerMotion(double x, double y) {
   const std::int32_t dy = static_cast<std::int32_t>(deltaY);
   const SavedGeometry::Rect start = m_drag->startGeometry;
   const HitCode code = m_drag->code;
-  m_form->ChangeGeometry([&](SavedGeometry::Rect& g) {
-    const std::int32_t right = g.x + g.width;
-    const std::int32_t bottom = g.y + g.height;
-    switch (code) {
-      case HTCAPTION:
-        g.x = start.x + dx;
-        g.y = start.y + dy;
-        break;
-      case HTLEFT:
-        g.x = std::min(start.x + dx, right - 1);
-        g.width = right - g.x;
-        break;
-      case HTRIGHT:
-        g.width = std::max(1, start.width + dx);
-        break;
-      case HTTOP:
-        g.y = std::min(start.y + dy, bottom - 1);
-        g.height = bottom - g.y;
-        break;
-      case HTBOTTOM:
-        g.height = std::max(1, start.height + dy);
-        break;
-    }
-  });
+  m_form->ChangeGeometry(
+      [&](SavedGeometry::Rect& g) { g = DraggedGeometry(code, start, dx, dy, g); });
 }
 
 void CaptionSurfaceWayland::PointerButton(std::uint32_t button, bool pressed) {

@@ -20,6 +20,7 @@
 #include "control_message_x11.h"
 #include "frame_source.h"
 #include "hit_test.h"
+#include "qt_ui_services.h"
 #include "main.h"
 #include "shm_buffers.h"
 #include "wayland_display.h"
@@ -43,8 +44,6 @@ namespace zentaline {
 // session bus where none does (the controller sends both).
 class CaptionSurfaceWayland final : public QObject, private CaptionSurface, private PointerListener {
  public:
-  static constexpr QEvent::Type kDrawTickEvent = static_cast<QEvent::Type>(QEvent::User + 200);
-
   // `windowNumber`: the first argument, not empty. Runs FormCreate before it returns.
   CaptionSurfaceWayland(std::string windowNumber, std::unique_ptr<WaylandDisplay> display);
   ~CaptionSurfaceWayland() override;
@@ -174,7 +173,7 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   std::int32_t m_imageX = 0;
   std::int32_t m_imageY = 0;
 
-  std::atomic<bool> m_tickQueued{false};
+  QtTickQueue m_ticks{this};
 
   // The display's frames for a smooth window: the compositor's frame callbacks, and a
   // timer where none comes.
