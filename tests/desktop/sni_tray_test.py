@@ -2,10 +2,12 @@
 """The tray program on a StatusNotifier tray (scripts/desktop --sni), driven as a host does.
 
 The icon registers with the watcher under the product's name, again after the watcher
-restarts; the host's ContextMenu(x, y) opens the tray menu at that position (kept on the
-screen), wherever the pointer is; Activate opens nothing, as a left click does on any
-tray; the menu's entries open the about box and end the program, and every caption window
-saves its geometry.
+restarts; its menu is exported over com.canonical.dbusmenu with the entries of the tray
+menu, for hosts that draw it; for hosts that do not, ContextMenu(x, y) opens the tray menu
+at that position (kept on the screen), wherever the pointer is; Activate opens nothing, as
+a left click does on any tray. The about entry chosen in the opened menu opens the about
+box; the exit chosen through the exported menu closes every caption window, each saving
+its geometry.
 
   scripts/desktop --run --sni tests/desktop/sni_tray_test.py BIN_DIR
 """
@@ -21,6 +23,7 @@ import dbus
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
 WATCHER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support",
                               "sni_watcher.py")
 
@@ -62,6 +65,32 @@ def ini_values(path, section):
                 key, value = line.split("=", 1)
                 values[key.strip()] = value.strip()
     return values
+
+
+def layout_entries(bus, service, menu_path):
+    """The exported menu's entries top to bottom: the caption with its access key as '&',
+    or '-'."""
+    menu = dbus.Interface(bus.get_object(service, menu_path), MENU)
+    menu.AboutToShow(0)
+    _, (_, _, children) = menu.GetLayout(0, -1, [])
+    entries = []
+    for child in children:
+        child_id, props, _ = child
+        if not props.get("visible", True):
+            continue
+        if props.get("type") == "separator":
+            entries.append(("-", child_id))
+        else:
+            label = str(props.get("label", ""))
+            # dbusmenu writes the access key as '_' and a literal '_' as '__'.
+            label = label.replace("__", "\0").replace("_", "&").replace("\0", "_")
+            entries.append((label, child_id))
+    return menu, entries
+
+
+def choose(menu, entry_id):
+    menu.Event(entry_id, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+               ignore_reply=True)
 
 
 def window_info(window):
@@ -159,6 +188,23 @@ def run(bus, controller, ini):
                  "both caption windows are shown: %s" % windows_named("^Zentaline Draw")):
         return
 
+    menu_path = properties.Get(ITEM, "Menu")
+    if not check(menu_path not in ("", "/", "/NO_DBUSMENU"), "the item exports a menu"):
+        return
+    menu, entries = layout_entries(bus, service, menu_path)
+    labels = [label for label, _ in entries if label != "-"]
+    check(labels == ["ウィンドウ(&1)の設定", "ウィンドウ(&0)の設定", "バージョン情報(&A)", "終了(&X)"],
+          "the exported menu has the tray menu's entries in its order: %s" % labels)
+    check(sum(1 for label, _ in entries if label == "-") >= 2,
+          "separators set the about box and the exit apart")
+    ids = dict(entries)
+    exit_id = ids.get("終了(&X)")
+    check([(int(i), dict(p)) for i, p in menu.GetGroupProperties([exit_id], ["label"])]
+          == [(exit_id, {"label": "終了(_X)"})], "hosts read an entry's properties by its id")
+    check([int(i) for i in menu.EventGroup([(9999, "clicked", dbus.Int32(0, variant_level=1),
+                                               dbus.UInt32(0))])] == [9999],
+          "a click on an entry that does not exist is refused")
+
     # The pointer stays in a corner, away from where the host asks for the menu.
     subprocess.run(["xdotool", "mousemove", "5", "5"], check=True)
     width, height = screen_size()
@@ -229,11 +275,8 @@ def run(bus, controller, ini):
                        check=True)
         moved[n] = target
 
-    host.ContextMenu(dbus.Int32(600), dbus.Int32(400))
-    if not check(wait_until(lambda: len(menus(controller.pid)) == 1), "the menu opens again"):
-        return
-    subprocess.run(["xdotool", "key", "x"], check=True)
-    check(wait_until(lambda: controller.poll() is not None), "its exit entry ends the controller")
+    choose(menu, ids["終了(&X)"])
+    check(wait_until(lambda: controller.poll() is not None), "choosing 終了(&X) in the exported menu ends the controller")
     check(wait_until(lambda: not windows_named("^Zentaline Draw")), "every caption window closed")
     for n, (x, y) in moved.items():
         values = ini_values(ini, "WINDOW%d" % n)

@@ -13,12 +13,15 @@
 
 #include <cstdio>
 
+#include "status_notifier_menu.h"
+
 namespace zentaline::controller {
 namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kMenuPath = QStringLiteral("/MenuBar");
 
 // Every size the icon is drawn at; a host scales the nearest one.
 StatusIconPixmaps PixmapsOf(const QIcon& icon) {
@@ -45,7 +48,7 @@ bool StatusNotifierItem::WatcherPresent() {
          bus.interface()->isServiceRegistered(kWatcherService).value();
 }
 
-StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& title)
+StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& title, QMenu& menu)
     : m_title(title),
       m_pixmaps(PixmapsOf(icon)),
       // One item per process: the instance number is always 1.
@@ -56,6 +59,7 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& title)
   qDBusRegisterMetaType<StatusIconPixmaps>();
   qDBusRegisterMetaType<StatusToolTip>();
   new StatusNotifierItemAdaptor(this);
+  new StatusNotifierMenu(&m_menu, menu);
   connect(&m_watcherName, &QDBusServiceWatcher::serviceOwnerChanged, this,
           [this](const QString&, const QString&, const QString& newOwner) {
             if (!newOwner.isEmpty()) emit WatcherStarted();
@@ -67,6 +71,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   // Giving up the name is what tells the watcher that the item is gone.
   QDBusConnection bus = QDBusConnection::sessionBus();
   bus.unregisterService(m_service);
+  bus.unregisterObject(kMenuPath);
   bus.unregisterObject(kItemPath);
 }
 
@@ -74,6 +79,7 @@ void StatusNotifierItem::Register() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!m_exported) {
     if (!bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors) ||
+        !bus.registerObject(kMenuPath, &m_menu, QDBusConnection::ExportAdaptors) ||
         !bus.registerService(m_service)) {
       std::fprintf(stderr, "controller: cannot export the tray icon on the session bus: %s\n",
                    qPrintable(bus.lastError().message()));
@@ -112,6 +118,8 @@ StatusIconPixmaps StatusNotifierItemAdaptor::NoPixmaps() const { return {}; }
 StatusToolTip StatusNotifierItemAdaptor::ToolTip() const {
   return {QString(), StatusIconPixmaps(), m_item->Title(), QString()};
 }
+
+QDBusObjectPath StatusNotifierItemAdaptor::Menu() const { return QDBusObjectPath(kMenuPath); }
 
 void StatusNotifierItemAdaptor::ContextMenu(int x, int y) {
   emit m_item->ContextMenuRequested(QPoint(x, y));

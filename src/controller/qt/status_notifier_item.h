@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+
+class QMenu;
 
 namespace zentaline::controller {
 
@@ -36,10 +39,11 @@ Q_DECLARE_METATYPE(zentaline::controller::StatusToolTip)
 namespace zentaline::controller {
 
 // The controller's icon on a StatusNotifier tray: an item exported on the session bus and
-// registered with the StatusNotifierWatcher, again whenever a watcher takes the name. It
-// exports no menu, so a host asks for the menu with ContextMenu(x, y) at the position it
-// chose; that position is passed on as it came. The other activations (left and middle
-// button, wheel) do nothing, as on an XEmbed tray. It knows nothing of the menu itself.
+// registered with the StatusNotifierWatcher, again whenever a watcher takes the name. The
+// menu is served over D-Bus for hosts that draw it themselves; a host that does not (swaybar)
+// asks for it with ContextMenu(x, y) at the position it chose, which is passed on as it
+// came. The other activations (left and middle button, wheel) do nothing, as on an XEmbed
+// tray.
 class StatusNotifierItem : public QObject {
   Q_OBJECT
 
@@ -47,7 +51,7 @@ class StatusNotifierItem : public QObject {
   // Whether a StatusNotifierWatcher owns its name on the session bus now.
   static bool WatcherPresent();
 
-  StatusNotifierItem(const QIcon& icon, const QString& title);
+  StatusNotifierItem(const QIcon& icon, const QString& title, QMenu& menu);
   ~StatusNotifierItem() override;
 
   // Exports the item if it is not yet, and registers it with the watcher.
@@ -67,6 +71,7 @@ class StatusNotifierItem : public QObject {
   QString m_service;
   bool m_exported = false;
   QDBusServiceWatcher m_watcherName;
+  QObject m_menu;  // exported with the menu's adaptor
 };
 
 // The D-Bus face of a StatusNotifierItem: its properties and methods
@@ -88,6 +93,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
   Q_PROPERTY(zentaline::controller::StatusIconPixmaps AttentionIconPixmap READ NoPixmaps)
   Q_PROPERTY(QString AttentionMovieName READ NoIconName)
   Q_PROPERTY(zentaline::controller::StatusToolTip ToolTip READ ToolTip)
+  Q_PROPERTY(QDBusObjectPath Menu READ Menu)
 
  public:
   explicit StatusNotifierItemAdaptor(StatusNotifierItem* item);
@@ -103,6 +109,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
   QString NoIconName() const;
   StatusIconPixmaps NoPixmaps() const;
   StatusToolTip ToolTip() const;
+  QDBusObjectPath Menu() const;
 
  public slots:
   void ContextMenu(int x, int y);

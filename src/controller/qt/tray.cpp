@@ -79,9 +79,11 @@ void QtTray::BuildMenu(const std::vector<MenuItem>& layout) {
 void QtTray::ShowTrayIcon() {
   // Qt's own StatusNotifierItem drops the position a host asks the menu for, and the
   // pointer position Qt would use instead is stale under XWayland when the click came from
-  // a Wayland panel: the item is ours, and the menu opens where the host says.
+  // a Wayland panel: the item is ours, and the menu opens where the host says (or the host
+  // draws it from the exported menu).
   if (!TrayIcon1 && !m_statusItem && StatusNotifierItem::WatcherPresent()) {
-    m_statusItem = std::make_unique<StatusNotifierItem>(ProgramIcon(), QStringLiteral("Zentaline"));
+    m_statusItem = std::make_unique<StatusNotifierItem>(ProgramIcon(), QStringLiteral("Zentaline"),
+                                                        POP_Main);
     connect(m_statusItem.get(), &StatusNotifierItem::ContextMenuRequested, this,
             [this](QPoint at) { m_form->TrayIcon1MenuRequested(ToScreenPoint(at)); });
     connect(m_statusItem.get(), &StatusNotifierItem::WatcherStarted, this,
