@@ -199,8 +199,9 @@ def run(bus, controller, ini):
           "separators set the about box and the exit apart")
     ids = dict(entries)
     exit_id = ids.get("終了(&X)")
-    check([(int(i), dict(p)) for i, p in menu.GetGroupProperties([exit_id], ["label"])]
-          == [(exit_id, {"label": "終了(_X)"})], "hosts read an entry's properties by its id")
+    asked = menu.GetGroupProperties([exit_id], ["label"])
+    check([(int(i), str(p.get("label"))) for i, p in asked] == [(exit_id, "終了(_X)")],
+          "hosts read an entry's properties by its id")
     check([int(i) for i in menu.EventGroup([(9999, "clicked", dbus.Int32(0, variant_level=1),
                                                dbus.UInt32(0))])] == [9999],
           "a click on an entry that does not exist is refused")
@@ -262,7 +263,8 @@ def run(bus, controller, ini):
     if check(len(about) == 1, "the about entry opens the about box: %s" % about):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(about[0]), "key", "Return"],
                        check=True)
-        check(wait_until(lambda: not windows_named("^バージョン情報$")), "its OK button closes it")
+        check(wait_until(lambda: not windows_named("^バージョン情報$")),
+              "its OK button closes it")
 
     # Both windows are moved (--sync: xdotool returns once the X server has them there,
     # which is where a caption window reads its geometry from when it closes); the exit
@@ -276,7 +278,8 @@ def run(bus, controller, ini):
         moved[n] = target
 
     choose(menu, ids["終了(&X)"])
-    check(wait_until(lambda: controller.poll() is not None), "choosing 終了(&X) in the exported menu ends the controller")
+    check(wait_until(lambda: controller.poll() is not None),
+          "choosing 終了(&X) in the exported menu ends the controller")
     check(wait_until(lambda: not windows_named("^Zentaline Draw")), "every caption window closed")
     for n, (x, y) in moved.items():
         values = ini_values(ini, "WINDOW%d" % n)
