@@ -97,6 +97,9 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
   // A window manager places the window as it maps it, perhaps elsewhere than asked (it
   // pulls one that lies off the screen onto it): that is its answer, not a move.
   m_x11->SetMappedHandler([this] {
+    // From the first map on, the geometry is the server's, also while the window is
+    // unmapped again (minimized): Qt's own record then holds only the frame's offset.
+    m_serverOwnsGeometry = true;
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect desktop = primary != nullptr ? primary->virtualGeometry() : QRect();
     m_form->GeometryAnswered(ToSaved(m_x11->ServerGeometry()), ToSaved(desktop));
