@@ -72,7 +72,16 @@ std::string XDesktop::StringProperty(xcb_window_t window, xcb_atom_t property, x
 
 std::vector<xcb_window_t> XDesktop::ClientWindows() {
   std::vector<std::uint32_t> list = Property32(m_root, "_NET_CLIENT_LIST");
-  return std::vector<xcb_window_t>(list.begin(), list.end());
+  if (!list.empty()) return std::vector<xcb_window_t>(list.begin(), list.end());
+  // A window manager that keeps no such list (weston's): the windows it manages carry
+  // WM_STATE, at the top level or in the frame it put around them.
+  std::vector<xcb_window_t> managed;
+  for (xcb_window_t top : Children(m_root)) {
+    if (!Property32(top, "WM_STATE").empty()) managed.push_back(top);
+    for (xcb_window_t child : Children(top))
+      if (!Property32(child, "WM_STATE").empty()) managed.push_back(child);
+  }
+  return managed;
 }
 
 std::string XDesktop::Title(xcb_window_t window) {
