@@ -134,6 +134,17 @@ TEST_F(DrawTest, a_window_nobody_moved_saves_what_it_loaded) {
   }
 }
 
+// Minimized by the window manager (its window unmapped), it still stands where it stood:
+// a close then saves that place, not where an unmapped window seems to be.
+TEST_F(DrawTest, a_minimized_window_saves_where_it_stood) {
+  Start("fixedtext=Alpha\nleft=300\ntop=200\nwidth=400\n");
+  ASSERT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.x == 300 && r.y == 200; }));
+  const XDesktop::Rect stood = *Geometry();
+  Xdotool({"windowminimize", std::to_string(window)});
+  ASSERT_TRUE(WaitUntil([&] { return !x.Mapped(window); }));
+  ExpectSaved(*this, stood);
+}
+
 TEST_F(DrawTest, code_0_during_a_drag_follows_the_pointer_and_takes_the_new_height) {
   // The height the window gets at font size 20, from a reload outside any drag.
   Start("fixedtext=Alpha\nleft=300\ntop=300\nwidth=400\nfontsize=20\n");

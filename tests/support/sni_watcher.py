@@ -5,10 +5,16 @@ It does what the watcher of a desktop's status tray does for the items (tray ico
 programs: it owns org.kde.StatusNotifierWatcher, accepts their registration, forgets those
 whose bus name goes away, and says that a host is there (IsStatusNotifierHostRegistered),
 which is what makes Qt serve its tray icon over D-Bus instead of looking for an XEmbed
-tray. The tests act as the host: they read the items and their menus themselves.
+tray. The tests act as the host: they read the items and call them themselves.
+
+  sni_watcher.py            takes the name, and gives it up to a watcher that replaces it;
+                            it takes it back (with no items, as a new watcher would start)
+                            when that one ends
+  sni_watcher.py --replace  takes the name from the running watcher: a restart of the tray
 """
 
 import os
+import sys
 
 import dbus
 import dbus.mainloop.glib
@@ -25,6 +31,11 @@ class Watcher(dbus.service.Object):
         self.items = []
         bus.add_signal_receiver(self.name_owner_changed, "NameOwnerChanged",
                                 "org.freedesktop.DBus")
+        bus.add_signal_receiver(self.name_lost, "NameLost", "org.freedesktop.DBus")
+
+    def name_lost(self, name):
+        if name == WATCHER:
+            self.items = []
 
     def name_owner_changed(self, name, old_owner, new_owner):
         if new_owner:
@@ -94,7 +105,8 @@ def main():
     # The host's name is taken before the watcher's, so that whoever sees the watcher
     # also sees a host.
     host = dbus.service.BusName("org.kde.StatusNotifierHost-%d" % os.getpid(), bus)
-    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    replace = "--replace" in sys.argv[1:]
+    name = dbus.service.BusName(WATCHER, bus, allow_replacement=True, replace_existing=replace)
     GLib.MainLoop().run()
     del watcher, host, name
 

@@ -141,20 +141,19 @@ TEST_F(CaptionXWaylandTest, the_x11_face_moved_on_sway_stays_across_passes_of_th
   ASSERT_TRUE(draw->Wait(20s).has_value());
 }
 
-// What a compositor does with an X window, as tried on it: sway tiles it, weston places every
-// new window at 32,32 and keeps no window above others; mutter honours the place, the size
-// and the states asked for.
+// What a compositor without the layer shell does with an X window, as tried on it: weston
+// places every new window at 32,32 and keeps no window above others; mutter honours the
+// place and the states asked for; both give the size asked for. (sway's X11 windows: the
+// tests above.)
 struct Compositor {
   const char* name;
   bool placesAsAsked;   // the window stands where the file says
-  bool sizesAsAsked;    // and has the size it asks for
   bool keepsStates;     // _NET_WM_STATE_ABOVE and _SKIP_TASKBAR kept and acted on
   bool movesOnRequest;  // another program's configure request moves the window
 };
 constexpr Compositor kCompositors[] = {
-    {"sway", false, false, false, false},
-    {"weston", false, true, false, false},
-    {"mutter", true, true, true, true},
+    {"weston", false, false, false},
+    {"mutter", true, true, true},
 };
 
 // The X11 face on an XWayland display (scripts/wayland-desktop --compositor), seen through
@@ -167,7 +166,7 @@ class CaptionX11FaceTest : public CaptionXWaylandTest {
     for (const Compositor& c : kCompositors)
       if (name != nullptr && std::strcmp(name, c.name) == 0) compositor = &c;
     if (compositor == nullptr || std::getenv("DISPLAY") == nullptr)
-      GTEST_SKIP() << "runs on sway, weston or mutter with XWayland";
+      GTEST_SKIP() << "runs on weston or mutter";
     x.emplace();
   }
   void TearDown() override {
@@ -214,9 +213,7 @@ TEST_F(CaptionX11FaceTest, placed_from_the_file_above_a_later_window_and_the_fil
   EXPECT_EQ(hints[1], 100u);
   EXPECT_EQ(hints[2], 200u);
   const XDesktop::Rect placed = Geometry();
-  if (compositor->sizesAsAsked) {
-    EXPECT_EQ(placed.width, 800);
-  }
+  EXPECT_EQ(placed.width, 800);
   if (compositor->placesAsAsked) {
     EXPECT_EQ(placed, (XDesktop::Rect{100, 200, 800, placed.height}));
   }
@@ -267,7 +264,6 @@ TEST_F(CaptionX11FaceTest, moved_stays_across_passes_of_the_line_and_is_saved) {
 // The controller's codes reach the X11 face through XWayland: 0 takes a new look (the
 // font's height), 2 the geometry as well, 1 closes it and the close saves.
 TEST_F(CaptionX11FaceTest, codes_0_2_and_1_reach_the_window_and_the_close_saves) {
-  if (!compositor->sizesAsAsked) GTEST_SKIP() << compositor->name << " sizes X windows itself";
   StartWindow("fixedtext=Alpha\nleft=100\ntop=200\nwidth=800\n");
   const int height = Geometry().height;
   IniFile(ini).WriteString("WINDOW0", "fontsize", "40");

@@ -4,7 +4,8 @@
 //   wayland_pointer WIDTH HEIGHT STEP...
 //
 // WIDTH x HEIGHT is the layout's size (absolute positions map onto it). Each STEP is
-// "X,Y" (move the pointer there), "down" or "up" (the left button). Every step is one
+// "X,Y" (move the pointer there), "down" or "up" (the left button), "right-down" or
+// "right-up" (the right button). Every step is one
 // pointer frame, and the tool waits for the compositor to have taken it before the next.
 //
 // Without steps it holds its pointer until SIGTERM, printing "ready" once the compositor
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT
+constexpr std::uint32_t kLeftButton = 0x110;   // BTN_LEFT
+constexpr std::uint32_t kRightButton = 0x111;  // BTN_RIGHT
 
 zwlr_virtual_pointer_manager_v1* g_manager = nullptr;
 
@@ -69,10 +71,12 @@ int main(int argc, char** argv) {
   std::uint32_t time = 1;
   for (int i = 3; i < argc; ++i) {
     const std::string step = argv[i];
-    if (step == "down" || step == "up") {
-      zwlr_virtual_pointer_v1_button(pointer, time++, kLeftButton,
-                                     step == "down" ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                    : WL_POINTER_BUTTON_STATE_RELEASED);
+    const bool right = step == "right-down" || step == "right-up";
+    if (step == "down" || step == "up" || right) {
+      const bool press = step == "down" || step == "right-down";
+      zwlr_virtual_pointer_v1_button(pointer, time++, right ? kRightButton : kLeftButton,
+                                     press ? WL_POINTER_BUTTON_STATE_PRESSED
+                                           : WL_POINTER_BUTTON_STATE_RELEASED);
     } else {
       unsigned x = 0, y = 0;
       if (std::sscanf(step.c_str(), "%u,%u", &x, &y) != 2) {

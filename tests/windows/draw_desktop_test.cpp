@@ -208,6 +208,25 @@ TEST_F(DrawDesktop, code_0_during_a_system_move_follows_the_pointer_and_takes_th
       << saved;
 }
 
+// Minimized by another program, it still stands where it stood: a close saves that place,
+// not the system's parking place of minimized windows.
+TEST_F(DrawDesktop, a_minimized_window_saves_where_it_stood) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=230\r\ntop=170\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  const RECT rect = Rect(probe["rect"]);
+  const HWND window = Hwnd(probe);
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }));
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("left=230\r\ntop=170\r\nwidth=300\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
+            std::string::npos)
+      << saved;
+}
+
 TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
   WriteBytes(Ini(), "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
   Process draw = StartDraw(L"0");

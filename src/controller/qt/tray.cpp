@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QSocketNotifier>
 
@@ -24,25 +23,12 @@ bool IsXEmbedTrayIcon(const QObject* object) {
   return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
 }
 
-bool HasXEmbedTrayIcon() {
-  for (const QWidget* widget : QApplication::topLevelWidgets())
-    if (IsXEmbedTrayIcon(widget)) return true;
-  return false;
-}
-
 ScreenPoint ToScreenPoint(const QPoint& at) { return {at.x(), at.y()}; }
 
 }  // namespace
 
 QtTray::QtTray() {
   connect(&IniReadTimer, &QTimer::timeout, this, [this] { m_form->IniReadTimerTimer(); });
-  // A StatusNotifier host that does not read exported menus asks for the menu with a
-  // context activation instead.
-  connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Context && !HasXEmbedTrayIcon())
-              m_form->TrayIcon1MenuRequested(ToScreenPoint(QCursor::pos()));
-          });
 }
 
 QtTray::~QtTray() {
@@ -91,18 +77,36 @@ void QtTray::BuildMenu(const std::vector<MenuItem>& layout) {
 }
 
 void QtTray::ShowTrayIcon() {
-  TrayIcon1.setIcon(ProgramIcon());
-  TrayIcon1.setToolTip(QStringLiteral("Zentaline"));
-  // On a StatusNotifier host Qt exports this menu over D-Bus (com.canonical.dbusmenu), and
-  // the host opens it where it opens menus. On an XEmbed tray Qt would open it on the
-  // press of the right button; the event filter keeps that press from Qt.
-  TrayIcon1.setContextMenu(&POP_Main);
-  qApp->installEventFilter(this);
+  // Qt's own StatusNotifierItem drops the position a host asks the menu for, and the
+  // pointer position Qt would use instead is stale under XWayland when the click came from
+  // a Wayland panel: the item is ours, and the menu opens where the host says (or the host
+  // draws it from the exported menu).
+  if (!TrayIcon1 && !m_statusItem && StatusNotifierItem::WatcherPresent()) {
+    m_statusItem = std::make_unique<StatusNotifierItem>(ProgramIcon(), QStringLiteral("Zentaline"),
+                                                        POP_Main);
+    connect(m_statusItem.get(), &StatusNotifierItem::ContextMenuRequested, this,
+            [this](QPoint at) { m_form->TrayIcon1MenuRequested(ToScreenPoint(at)); });
+    connect(m_statusItem.get(), &StatusNotifierItem::WatcherStarted, this,
+            [this] { m_form->TrayAreaCreated(); });
+  }
+  if (m_statusItem) {
+    m_statusItem->Register();
+    return;
+  }
+  if (!TrayIcon1) {
+    TrayIcon1 = std::make_unique<QSystemTrayIcon>();
+    TrayIcon1->setIcon(ProgramIcon());
+    TrayIcon1->setToolTip(QStringLiteral("Zentaline"));
+    // Qt would open this menu on the press of the right button; the event filter keeps
+    // that press from Qt.
+    TrayIcon1->setContextMenu(&POP_Main);
+  }
+  if (!m_filtering) qApp->installEventFilter(this);
   m_filtering = true;
   if (!QSystemTrayIcon::isSystemTrayAvailable())
     std::fputs("controller: no notification area found yet; the icon appears when one starts\n",
                stderr);
-  TrayIcon1.show();
+  TrayIcon1->show();
 }
 
 bool QtTray::eventFilter(QObject* watched, QEvent* event) {
@@ -125,7 +129,8 @@ void QtTray::RemoveTrayIcon() {
   qApp->removeEventFilter(this);
   m_filtering = false;
   POP_Main.hide();
-  TrayIcon1.hide();
+  if (TrayIcon1) TrayIcon1->hide();
+  m_statusItem.reset();
 }
 
 void QtTray::DestroyMenu() {

@@ -12,6 +12,7 @@
 
 #include "control_message_x11.h"
 #include "main.h"
+#include "status_notifier_item.h"
 
 class QSocketNotifier;
 
@@ -19,7 +20,8 @@ namespace zentaline::controller {
 
 class TFM_DlgEnv;
 
-// The controller's tray on Qt: the icon (StatusNotifierItem or XEmbed) with the menu
+// The controller's tray on Qt: the icon (our StatusNotifierItem where a watcher is on the
+// session bus when the icon is first shown, else Qt's XEmbed icon) with the menu
 // POP_Main, the about box, the settings dialog, the watcher's timer, the children's ends
 // (their pidfds) and the control message on the X root. It only translates Qt's events
 // into the form's handlers; the form decides what follows and in which order.
@@ -37,10 +39,12 @@ class QtTray : public QObject, public TrayShell {
   std::optional<platform::ControlChannel> ControlMsg;
 
   // The icon and its menu. Qt's XEmbed icon reports presses only: the application's
-  // events are filtered for the release of the right button.
+  // events are filtered for the release of the right button. Only one of the two icons
+  // is made, by the first ShowTrayIcon.
   QMenu POP_Main;
   std::vector<QAction*> EnvMenuItems;
-  QSystemTrayIcon TrayIcon1;
+  std::unique_ptr<QSystemTrayIcon> TrayIcon1;
+  std::unique_ptr<StatusNotifierItem> m_statusItem;
   bool m_filtering = false;
   void BuildMenu(const std::vector<MenuItem>& layout) override;
   void ShowTrayIcon() override;

@@ -107,6 +107,9 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
   // compositor places an X window wherever it likes (weston at 32,32, sway tiles it): no
   // screen then bounds what counts as its answer.
   m_x11->SetMappedHandler([this] {
+    // From the first map on, the geometry is the server's, also while the window is
+    // unmapped again (minimized): Qt's own record then holds only the frame's offset.
+    m_serverOwnsGeometry = true;
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect desktop = primary != nullptr && !OnXWayland() ? primary->virtualGeometry() : QRect();
     m_form->GeometryAnswered(ToSaved(m_x11->ServerGeometry()), ToSaved(desktop));

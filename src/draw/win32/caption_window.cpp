@@ -125,6 +125,13 @@ void CaptionWindow::Present(std::int32_t x, std::int32_t y) {
 
 RECT CaptionWindow::Geometry() const {
   RECT rect{};
+  // A minimized window stands, for the system, at its parking place far off the screen;
+  // where it stands for the user is where it comes back to (for a tool window the
+  // placement is in screen coordinates).
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (IsIconic(Handle()) && GetWindowPlacement(Handle(), &placement))
+    return placement.rcNormalPosition;
   GetWindowRect(Handle(), &rect);
   return rect;
 }
