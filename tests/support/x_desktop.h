@@ -15,8 +15,8 @@
 //
 // Windows are the managed top-level clients (_NET_CLIENT_LIST of the window manager, or the
 // windows that carry WM_STATE where it keeps no such list), so this needs a running window
-// manager. Every call talks to the server at once; nothing
-// is cached but atoms. Calls on a window that has gone away return nothing / false.
+// manager. Every call talks to the server at once; nothing is cached but atoms. Calls on a
+// window that has gone away return nothing / false.
 
 #include <xcb/xcb.h>
 
