@@ -30,11 +30,13 @@ class SavedGeometry {
   // than the request returned (a window manager placing it as it maps it). A window system
   // moves a window by itself only to keep it on the `screen` (the whole desktop), so this
   // is ignored when what the form asked for lies wholly on it: a change seen then is
-  // another program's move, which may have come before the form saw the map. A report
-  // whose place and size each repeat one of the form's recent requests, without being the
-  // last one, is a late answer to an earlier request: the window means what the form asked
-  // last, and the window system may never report that request's outcome again. Ignored
-  // during and after a move by the user. Returns MayAskAgain().
+  // another program's move, which may have come before the form saw the map. An empty
+  // `screen` says the window system places windows wherever it likes (a Wayland compositor
+  // placing an X window): what it reports is its answer. A report whose place and size
+  // each repeat one of the form's recent requests, without being the last one, is a late
+  // answer to an earlier request: the window means what the form asked last, and the
+  // window system may never report that request's outcome again. Ignored during and after
+  // a move by the user. Returns MayAskAgain().
   bool Answered(const Rect& answered, const Rect& screen);
   // The last report was a late answer and the form may ask once more for its last request
   // (a few times per request, so that a window system that keeps answering so is not

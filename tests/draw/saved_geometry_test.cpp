@@ -50,6 +50,12 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
          g.Answered(movedAway, screen);
        },
        movedAway, movedAway},
+      {"placed where the window system likes (no screen bounds it): its answer, no move",
+       [&](SavedGeometry& g) {
+         g.Asked(onScreen, onScreen);
+         g.Answered(movedAway, Rect{});
+       },
+       movedAway, onScreen},
       {"the answer to an earlier request reported after the last one returned",
        [&](SavedGeometry& g) {
          g.Asked(first, first);

@@ -72,7 +72,20 @@ std::string XDesktop::StringProperty(xcb_window_t window, xcb_atom_t property, x
 
 std::vector<xcb_window_t> XDesktop::ClientWindows() {
   std::vector<std::uint32_t> list = Property32(m_root, "_NET_CLIENT_LIST");
-  return std::vector<xcb_window_t>(list.begin(), list.end());
+  if (!list.empty()) return std::vector<xcb_window_t>(list.begin(), list.end());
+  // A window manager that keeps no such list (weston's): the windows it manages carry a
+  // WM_STATE other than withdrawn (0), at the top level or in the frame it put around them.
+  const auto managedByIt = [this](xcb_window_t window) {
+    const std::vector<std::uint32_t> state = Property32(window, "WM_STATE");
+    return !state.empty() && state[0] != 0;
+  };
+  std::vector<xcb_window_t> managed;
+  for (xcb_window_t top : Children(m_root)) {
+    if (managedByIt(top)) managed.push_back(top);
+    for (xcb_window_t child : Children(top))
+      if (managedByIt(child)) managed.push_back(child);
+  }
+  return managed;
 }
 
 std::string XDesktop::Title(xcb_window_t window) {

@@ -13,9 +13,10 @@
 //   EXPECT_GT(CountPixels(shot, qRgb(0x20, 0x40, 0xc0)), 0);
 //   x.Close(w[0]);                                     // as the window manager's close does
 //
-// Windows are the managed top-level clients (_NET_CLIENT_LIST of the window manager), so
-// this needs a running EWMH window manager. Every call talks to the server at once; nothing
-// is cached but atoms. Calls on a window that has gone away return nothing / false.
+// Windows are the managed top-level clients (_NET_CLIENT_LIST of the window manager, or the
+// windows that carry WM_STATE where it keeps no such list), so this needs a running window
+// manager. Every call talks to the server at once; nothing is cached but atoms. Calls on a
+// window that has gone away return nothing / false.
 
 #include <xcb/xcb.h>
 

@@ -58,6 +58,14 @@ Qt::Edges EdgeFor(HitCode code) {
   return {};
 }
 
+// XWayland names its outputs XWAYLAND0, XWAYLAND1, ...: the X server is a Wayland
+// compositor's.
+bool OnXWayland() {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  return std::any_of(screens.begin(), screens.end(),
+                     [](const QScreen* screen) { return screen->name().startsWith("XWAYLAND"); });
+}
+
 SavedGeometry::Rect ToSaved(const QRect& rect) {
   return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
@@ -95,13 +103,15 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
                                       static_cast<CaptionSurface&>(*this));
 
   // A window manager places the window as it maps it, perhaps elsewhere than asked (it
-  // pulls one that lies off the screen onto it): that is its answer, not a move.
+  // pulls one that lies off the screen onto it): that is its answer, not a move. A Wayland
+  // compositor places an X window wherever it likes (weston at 32,32, sway tiles it): no
+  // screen then bounds what counts as its answer.
   m_x11->SetMappedHandler([this] {
     // From the first map on, the geometry is the server's, also while the window is
     // unmapped again (minimized): Qt's own record then holds only the frame's offset.
     m_serverOwnsGeometry = true;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect desktop = primary != nullptr ? primary->virtualGeometry() : QRect();
+    const QRect desktop = primary != nullptr && !OnXWayland() ? primary->virtualGeometry() : QRect();
     m_form->GeometryAnswered(ToSaved(m_x11->ServerGeometry()), ToSaved(desktop));
   });
 

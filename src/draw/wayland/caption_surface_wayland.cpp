@@ -474,8 +474,8 @@ void CaptionSurfaceWayland::OnFrameDone(std::uint32_t) {
   wl_callback_destroy(m_frameCallback);
   m_frameCallback = nullptr;
   if (m_frames != nullptr) {
-    m_lastFrameNs = SteadyNowNs();
-    m_frames->FrameArrived(m_lastFrameNs);
+    m_frames->FrameArrived(SteadyNowNs());
+    ArmFrameFallback(2 * kDefaultFramePeriodNs);
   }
   if (m_frameWanted) CommitFrame();
 }
@@ -484,18 +484,23 @@ std::shared_ptr<FrameSource> CaptionSurfaceWayland::Frames() {
   if (m_frames == nullptr) {
     m_frames = std::make_shared<NotifiedFrameSource>();
     m_frameFallback = std::make_unique<QTimer>();
-    m_frameFallback->setInterval(static_cast<int>(kDefaultFramePeriodNs / 1'000'000));
+    m_frameFallback->setSingleShot(true);
+    m_frameFallback->setTimerType(Qt::PreciseTimer);
     connect(m_frameFallback.get(), &QTimer::timeout, this, [this] { FrameFallback(); });
-    m_frameFallback->start();
+    ArmFrameFallback(2 * kDefaultFramePeriodNs);
   }
   return m_frames;
 }
 
+// Armed anew at every frame, so that it fires only once frame callbacks have stopped
+// coming: while they come, it never wakes the program.
+void CaptionSurfaceWayland::ArmFrameFallback(std::int64_t afterNs) {
+  m_frameFallback->start(static_cast<int>(afterNs / 1'000'000));
+}
+
 void CaptionSurfaceWayland::FrameFallback() {
-  const std::int64_t now = SteadyNowNs();
-  if (now - m_lastFrameNs < 2 * kDefaultFramePeriodNs) return;
-  m_lastFrameNs = now;
-  m_frames->FrameArrived(now);
+  m_frames->FrameArrived(SteadyNowNs());
+  ArmFrameFallback(kDefaultFramePeriodNs);
 }
 
 bool CaptionSurfaceWayland::CommitCrop() {

@@ -110,7 +110,9 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   // any, is committed.
   void OnFrameDone(std::uint32_t timeMs);
   // Where no frame callback comes (nothing committed, or the compositor withholds them from
-  // a hidden surface), a frame of the default period stands in for it.
+  // a hidden surface), frames of the default period stand in for them, the first two
+  // periods after the last frame.
+  void ArmFrameFallback(std::int64_t afterNs);
   void FrameFallback();
   void CommitFrame();
   // The frame as a crop of the image's own buffer, when the image covers the whole window
@@ -179,7 +181,6 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   // timer where none comes.
   std::shared_ptr<NotifiedFrameSource> m_frames;
   std::unique_ptr<QTimer> m_frameFallback;
-  std::int64_t m_lastFrameNs = 0;
 
   // The pointer: where it is on the surface, and a move or resize under way.
   std::uint32_t m_pointerSerial = 0;
