@@ -10,7 +10,8 @@
 // count; a median would be one pair's whole-pixel shift, up to a pixel per grab too low.
 //
 // With --filled it only waits, up to SECONDS, until text shows at both ends of the strip
-// (a line that comes in from the right edge has crossed it), grabbing every 100 ms; it
+// (a line that comes in from the right edge has crossed it; only pixels darker than the
+// virtual desktop's grid count), grabbing every 100 ms; it
 // exits 0 then and 1 when the time ran out.
 #include <xcb/xcb.h>
 
@@ -28,7 +29,14 @@
 
 namespace {
 
-std::vector<int> Profile(xcb_connection_t* c, xcb_window_t root, int x, int y, int width, int height) {
+// Darker than this (the sum of the three channels) counts as text. The virtual desktop's
+// grid (#2040c0, 288) is lighter than the threshold of the fill wait, so that the bare
+// desktop does not count as a strip full of text.
+constexpr int kDark = 3 * 128;
+constexpr int kText = 3 * 64;
+
+std::vector<int> Profile(xcb_connection_t* c, xcb_window_t root, int x, int y, int width, int height,
+                         int dark = kDark) {
   std::vector<int> columns(static_cast<std::size_t>(width), 0);
   auto* reply = xcb_get_image_reply(
       c,
@@ -42,7 +50,7 @@ std::vector<int> Profile(xcb_connection_t* c, xcb_window_t root, int x, int y, i
   for (int i = 0; i < count && i < width * height; ++i) {
     const std::uint32_t p = pixels[i];
     const int light = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
-    if (light < 3 * 128) ++columns[static_cast<std::size_t>(i % width)];
+    if (light < dark) ++columns[static_cast<std::size_t>(i % width)];
   }
   std::free(reply);
   return columns;
@@ -99,10 +107,10 @@ int main(int argc, char** argv) {
     // Text at both ends: the 64 columns at each end hold at least one glyph's stroke.
     const int edge = std::min(64, width);
     const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
-    bool filled = Filled(Profile(c, root, x, y, width, height), edge);
+    bool filled = Filled(Profile(c, root, x, y, width, height, kText), edge);
     while (!filled && Clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      filled = Filled(Profile(c, root, x, y, width, height), edge);
+      filled = Filled(Profile(c, root, x, y, width, height, kText), edge);
     }
     xcb_disconnect(c);
     return filled ? 0 : 1;

@@ -95,7 +95,17 @@ void TDrawCtl_Thread::SetFrameSource(std::shared_ptr<FrameSource> frames) {
   m_frames = std::move(frames);
 }
 
-void TDrawCtl_Thread::SetSmooth(bool on) { m_smooth.store(on); }
+void TDrawCtl_Thread::SetSmooth(bool on) {
+  const std::lock_guard lock(m_link->mutex);
+  m_smooth.store(on);
+  m_link->changed.notify_all();
+}
+
+void TDrawCtl_Thread::SetFramesWatched(bool on) {
+  const std::lock_guard lock(m_link->mutex);
+  m_framesWatched.store(on);
+  m_link->changed.notify_all();
+}
 
 void TDrawCtl_Thread::Start() {
   if (m_started.exchange(true)) return;
@@ -174,6 +184,14 @@ void TDrawCtl_Thread::Run() {
     if (const bool fine = !smooth && m_drawInterval.load() < 16; fine != fineSleep) {
       fineSleep = fine;
       platform::UseFineSleep(fine);
+    }
+    if (smooth && m_framesWatched.load()) {
+      std::unique_lock lock(m_link->mutex);
+      m_link->changed.wait(lock, [this] {
+        return m_link->abandoned || m_stop.load() || !m_smooth.load() || !m_framesWatched.load();
+      });
+      if (m_link->abandoned) break;
+      continue;
     }
     if (smooth) {
       // The frame first, so that each tick carries the time of a frame that has begun.

@@ -16,8 +16,9 @@
 // and repeats until it is asked to stop; then it runs its end handler on the UI thread
 // (waiting until that has returned) and frees itself. While smooth motion is on, it waits
 // for the next display frame of its frame source instead of sleeping, and posts one tick
-// per frame; the window then takes the frame's time from FrameTime(). It touches nothing of the window
-// but the two callables it is given.
+// per frame; the window then takes the frame's time from FrameTime(). Where the UI thread
+// watches the frames itself, the loop just waits for its stop. It touches nothing of the
+// window but the two callables it is given.
 //
 // Ownership: create it with new, on the UI thread; it is created suspended.
 // Once started it frees itself right after its end handler has returned, so the owner
@@ -57,6 +58,9 @@ class TDrawCtl_Thread {
   void SetFrameSource(std::shared_ptr<FrameSource> frames);
   // Smooth motion on or off, taken anew at each loop (without a frame source it stays off).
   void SetSmooth(bool on);
+  // The UI thread watches the frames itself (FrameSource::Watch): while smooth motion is on
+  // the loop posts nothing and only waits for its stop, which keeps the close handshake.
+  void SetFramesWatched(bool on);
   // The time of the newest frame waited for (steady clock, nanoseconds).
   std::int64_t FrameTime() const { return m_frameTime.load(); }
   // Starts a suspended thread; later calls do nothing.
@@ -94,6 +98,7 @@ class TDrawCtl_Thread {
   std::atomic<std::int32_t> m_drawInterval{1};
   std::shared_ptr<FrameSource> m_frames;
   std::atomic<bool> m_smooth{false};
+  std::atomic<bool> m_framesWatched{false};
   std::atomic<std::int64_t> m_frameTime{0};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_outstanding{0};

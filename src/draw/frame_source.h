@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // Where a smooth caption window learns of display frames. The pacing thread waits on one
@@ -21,6 +22,17 @@ class FrameSource {
   virtual std::int64_t WaitForFrame() = 0;
   // Ends a wait in progress and makes every later one return at once; any thread.
   virtual void Interrupt() = 0;
+
+  // A source that the face's event loop can wait on tells the frames on the UI thread
+  // itself, which saves a thread's wake-up and a hand-over per frame: from Watch on,
+  // `frame` runs there at each frame with the frame's time, until Unwatch. Both are
+  // called on the UI thread; false where the source cannot (the pacing thread then waits
+  // for the frames). A source is watched or waited on, never both at once.
+  virtual bool Watch(std::function<void(std::int64_t timeNs)> frame) {
+    static_cast<void>(frame);
+    return false;
+  }
+  virtual void Unwatch() {}
 };
 
 // A source that the face's own event loop tells of each frame (a compositor's frame

@@ -10,6 +10,7 @@
 #include "control_message.h"
 #include "drawctl_thread.h"
 #include "settings.h"
+#include "thread_priority.h"
 
 namespace zentaline {
 namespace {
@@ -60,6 +61,7 @@ TFM_Main::~TFM_Main() {
   // A thread still running here would post to a window that is gone; it is told to stop
   // (the program ends right after).
   if (m_drawThread != nullptr) m_drawThread->Discard();
+  if (m_framesWatched) m_frameSource->Unwatch();
   if (m_presentLog != nullptr) std::fclose(m_presentLog);
 }
 
@@ -109,7 +111,8 @@ void TFM_Main::StartDrawThread() {
       [this] { DrawThreadEnded(); });
   thread->SetPriority(m_settings.ThreadPri());
   thread->SetDrawInterval(m_settings.DrawInterval());
-  thread->SetFrameSource(m_surface.Frames());
+  m_frameSource = m_surface.Frames();
+  thread->SetFrameSource(m_frameSource);
   m_drawThread = thread;
   ApplySmooth();
   thread->Start();
@@ -120,7 +123,40 @@ void TFM_Main::ApplySmooth() {
   const bool smooth = m_settings.Smooth();
   if (smooth != m_smoothApplied) m_frameClock.Restart();
   m_smoothApplied = smooth;
+  // Watched before the thread turns to the frames, so that it never waits for them too.
+  WatchFrames(smooth);
   m_drawThread->SetSmooth(smooth);
+}
+
+void TFM_Main::WatchFrames(bool on) {
+  if (on && !m_framesWatched) {
+    m_framesWatched =
+        m_frameSource && m_frameSource->Watch([this](std::int64_t time) { FrameWatched(time); });
+    m_drawThread->SetFramesWatched(m_framesWatched);
+  } else if (!on && m_framesWatched) {
+    m_frameSource->Unwatch();
+    m_framesWatched = false;
+    m_drawThread->SetFramesWatched(false);
+  }
+  const platform::ThreadPriority wanted = platform::PriorityFromSetting(m_settings.ThreadPri());
+  if (m_framesWatched && (m_uiPrioritySet || wanted != platform::ThreadPriority::Normal)) {
+    platform::ApplyThreadPriority(platform::CurrentThreadId(), wanted);
+    m_uiPrioritySet = true;
+  } else if (!m_framesWatched && m_uiPrioritySet) {
+    platform::ApplyThreadPriority(platform::CurrentThreadId(), platform::ThreadPriority::Normal);
+    m_uiPrioritySet = false;
+  }
+}
+
+void TFM_Main::FrameWatched(std::int64_t frameTime) {
+  // A frame that comes after the close, or once the pacing thread has ended, does nothing.
+  if (m_finished || m_drawThread == nullptr || !m_smoothApplied) return;
+  m_ticksPosted.fetch_add(1, std::memory_order_relaxed);
+  try {
+    SmoothFrame(frameTime);
+  } catch (...) {
+    m_surface.ShowCurrentException();
+  }
 }
 
 void TFM_Main::DrawThreadEnded() {
@@ -139,7 +175,7 @@ void TFM_Main::DrawTick() {
   if (m_smoothApplied) {
     // One frame's steps stand for every tick queued so far.
     m_drawThread->AllTicksHandled();
-    if (!m_finished) SmoothFrame();
+    if (!m_finished) SmoothFrame(m_drawThread->FrameTime());
     return;
   }
   // Counted before the step, so that a step that throws does not stop the ticks.
@@ -150,7 +186,7 @@ void TFM_Main::DrawTick() {
 
 void TFM_Main::SurfaceExposed() { m_frameClock.Invalidate(); }
 
-void TFM_Main::SmoothFrame() {
+void TFM_Main::SmoothFrame(std::int64_t frameTime) {
   ++m_frames;
   // Nothing is drawn while it would not be seen; the motion starts again from where it
   // stood when the window shows again.
@@ -158,7 +194,7 @@ void TFM_Main::SmoothFrame() {
     m_frameClock.Skip();
     return;
   }
-  std::int64_t time = m_drawThread->FrameTime();
+  std::int64_t time = frameTime;
   if (time == 0) time = SteadyNowNs();
   const std::int64_t before = m_frameClock.StepsRun();
   // Counted also when a step throws.
@@ -289,6 +325,10 @@ void TFM_Main::EndSession() {
 
 void TFM_Main::FormClose() {
   m_finished = true;
+  if (m_framesWatched) {
+    m_frameSource->Unwatch();
+    m_framesWatched = false;
+  }
   m_textChangeTimer.SetInterval(0);
   if (m_settleTimer) m_settleTimer->Stop();
   // Only a geometry that came from the file is written back; otherwise the saved one stays.

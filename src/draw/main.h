@@ -183,8 +183,13 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void FormClose();
   void AppMessage(std::int32_t code);
   void WMDrawTick();
-  // Smooth motion: the steps due by the newest frame's time, then one present.
-  void SmoothFrame();
+  // Smooth motion: the steps due by the frame's time, then one present.
+  void SmoothFrame(std::int64_t frameTime);
+  // A frame that the UI thread watched for itself.
+  void FrameWatched(std::int64_t frameTime);
+  // The UI thread watches the frames (where the source lets it) while smooth motion is on,
+  // with the `threadpri` priority of the thread that waits for them.
+  void WatchFrames(bool on);
   void PresentAt(std::int32_t x, std::int32_t y);
   void ApplySmooth();
   void TextChangeTimerTimer();
@@ -231,6 +236,10 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   FrameClock m_frameClock;
   // The smooth mode the pacing thread was last given.
   bool m_smoothApplied = false;
+  std::shared_ptr<FrameSource> m_frameSource;
+  bool m_framesWatched = false;
+  // The UI thread's priority was set for the frames it waits for.
+  bool m_uiPrioritySet = false;
   WindowSettings m_settings;
   ChangeTimer m_textChangeTimer;
   // From the start until the window is first shown: the start's settings come from one

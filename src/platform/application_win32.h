@@ -1,5 +1,8 @@
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +25,14 @@ void ShowError(std::string_view message);
 // Shows the current exception (call only inside a catch block) with ShowError.
 void ShowCurrentException();
 
-// Runs the thread's message loop until WM_QUIT; returns its exit code.
+// Runs the thread's message loop until WM_QUIT; returns its exit code. Between messages it
+// also waits for the handles watched below.
 int RunMessageLoop();
+
+// While watched, `signalled` runs in RunMessageLoop's thread each time `handle` is
+// signalled (an auto-reset object, such as a waitable timer without manual reset). Nested
+// loops (an error box, the system's move loop) do not wait for it. Same thread only.
+void WatchHandle(HANDLE handle, std::function<void()> signalled);
+void UnwatchHandle(HANDLE handle);
 
 }  // namespace zentaline::platform

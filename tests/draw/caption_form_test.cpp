@@ -68,7 +68,21 @@ class TestFrames final : public FrameSource {
     return m_frames.WaitForFrame();
   }
   void Interrupt() override { m_frames.Interrupt(); }
+  // A source that the UI thread can watch, when `watchable`; the test tells its frames.
+  bool Watch(std::function<void(std::int64_t)> frame) override {
+    if (!watchable) return false;
+    watcher = std::move(frame);
+    return true;
+  }
+  void Unwatch() override { watcher = nullptr; }
   void FrameArrived(std::int64_t timeNs) { m_frames.FrameArrived(timeNs); }
+  int Waits() {
+    const std::lock_guard lock(m_mutex);
+    return m_waits;
+  }
+
+  bool watchable = false;
+  std::function<void(std::int64_t)> watcher;
   // True once the pacing thread has begun a wait (false after 30 s without one).
   bool Waiting() {
     std::unique_lock lock(m_mutex);
@@ -426,6 +440,39 @@ TEST_F(CaptionForm, a_close_while_waiting_for_a_frame_completes) {
   ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
   EXPECT_EQ(Saved("left"), 10);
+}
+
+// Where the UI thread watches the frames itself, each one it is told of runs the steps due
+// and presents on that thread; the pacing thread waits for nothing but its stop, so that
+// the close handshake stays, and the watch ends with the close. Switched to classic, the
+// window paces by ticks again.
+TEST_F(CaptionForm, a_smooth_window_whose_frames_the_ui_thread_watches) {
+  m_surface.frames->watchable = true;
+  Start(WindowWith("smooth=1\r\ndrawinterval=8\r\nmovepix=1\r\n"));
+  Show();
+  ASSERT_TRUE(m_surface.frames->watcher);
+  m_surface.frames->watcher(1'000'000'000);
+  m_surface.frames->watcher(1'020'000'000);
+  EXPECT_EQ(m_surface.presents, (std::vector<std::string>{"300,0", "298,0"}));
+  EXPECT_EQ(m_surface.ticksPosted, 0);
+  EXPECT_NE(m_form->TickReport().find("posted 2\nhandled 3\n"), std::string::npos)
+      << m_form->TickReport();
+
+  Rewrite(WindowWith("smooth=0\r\ndrawinterval=1\r\nmovepix=1\r\n"));
+  m_form->ControlMessage(2);
+  EXPECT_FALSE(m_surface.frames->watcher);
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_surface.presents.size() > 3; }));
+  Rewrite(WindowWith("smooth=1\r\ndrawinterval=8\r\nmovepix=1\r\n"));
+  m_form->ControlMessage(2);
+  ASSERT_TRUE(m_surface.frames->watcher);
+  EXPECT_EQ(m_surface.frames->Waits(), 0);
+
+  m_surface.TakeCalls();
+  EXPECT_FALSE(m_form->CloseRequested());
+  ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_form->Finished(); }));
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"close", "drop", "end", "closed"}));
+  EXPECT_FALSE(m_surface.frames->watcher);
+  EXPECT_EQ(m_surface.frames->Waits(), 0);
 }
 
 // Two monitors side by side, 1280 x 1024 each.

@@ -16,6 +16,9 @@ constexpr UINT kRunTasksMessage = WM_APP + 1;
 constexpr UINT_PTR kTickReportTimerId = 1;
 // The form's timers take the ids from here on, in the order it makes them.
 constexpr UINT_PTR kFirstFormTimerId = 2;
+// While a nested loop runs (the system's move loop, an error box), the frames that the
+// main loop watches come from this window timer instead.
+constexpr UINT_PTR kFramePollTimerId = 0x7F00;
 
 // Opt-in tick report for the benchmark and the tests: ZENTALINE_TICK_REPORT=path.
 BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
@@ -52,6 +55,7 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   });
   On(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
     if (id == kTickReportTimerId) m_form->WriteTickReport();
+    if (id == kFramePollTimerId) m_frames->Poll();
     if (id >= kFirstFormTimerId && id - kFirstFormTimerId < m_formTimers.size())
       m_formTimers[id - kFirstFormTimerId]->Elapsed();
     return 0;
@@ -66,11 +70,13 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   On(WM_ENTERSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
     m_inSizeMove = true;
     m_form->MovedByUser();
+    EnterNestedLoop();
     return Default(WM_ENTERSIZEMOVE, wParam, lParam);
   });
   // Where the loop leaves the window is the user's, also when the form changed the window
   // in between (a reload during the move).
   On(WM_EXITSIZEMOVE, [this](WPARAM wParam, LPARAM lParam) {
+    if (m_inSizeMove) LeaveNestedLoop();
     m_inSizeMove = false;
     m_form->MovedByUser();
     return Default(WM_EXITSIZEMOVE, wParam, lParam);
@@ -155,9 +161,31 @@ std::unique_ptr<UiTimer> CaptionSurfaceWin32::MakeTimer(std::function<void()> ti
   return timer;
 }
 
-void CaptionSurfaceWin32::ShowError(const std::string& message) { platform::ShowError(message); }
+void CaptionSurfaceWin32::ShowError(const std::string& message) {
+  EnterNestedLoop();
+  struct Leave {
+    CaptionSurfaceWin32& surface;
+    ~Leave() { surface.LeaveNestedLoop(); }
+  } leave{*this};
+  platform::ShowError(message);
+}
 
-void CaptionSurfaceWin32::ShowCurrentException() { platform::ShowCurrentException(); }
+void CaptionSurfaceWin32::ShowCurrentException() {
+  EnterNestedLoop();
+  struct Leave {
+    CaptionSurfaceWin32& surface;
+    ~Leave() { surface.LeaveNestedLoop(); }
+  } leave{*this};
+  platform::ShowCurrentException();
+}
+
+void CaptionSurfaceWin32::EnterNestedLoop() {
+  if (m_nestedLoops++ == 0) SetTimer(Handle(), kFramePollTimerId, USER_TIMER_MINIMUM, nullptr);
+}
+
+void CaptionSurfaceWin32::LeaveNestedLoop() {
+  if (--m_nestedLoops == 0) KillTimer(Handle(), kFramePollTimerId);
+}
 
 void CaptionSurfaceWin32::SaveTickReport(const std::string& report) {
   if (m_tickReportPath.empty()) return;

@@ -70,6 +70,10 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   void ShowCurrentException() override;
   void SaveTickReport(const std::string& report) override;
 
+  // A nested loop begins or ends (see kFramePollTimerId).
+  void EnterNestedLoop();
+  void LeaveNestedLoop();
+
   platform::ControlChannel m_control;
   std::shared_ptr<WindowUiThread> m_uiThread;
   std::shared_ptr<FrameSourceWin32> m_frames = std::make_shared<FrameSourceWin32>();
@@ -79,6 +83,7 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   int m_dpi = 96;
   // Inside the system's move or resize loop.
   bool m_inSizeMove = false;
+  int m_nestedLoops = 0;
   // The monitors as last seen, and where the window stood while they were so: the system
   // moves windows off a monitor that goes before it tells of the change.
   std::vector<SavedGeometry::Rect> m_monitors;

@@ -2,6 +2,10 @@
 
 #include <dwmapi.h>
 
+#include <utility>
+
+#include "application_win32.h"
+
 namespace zentaline {
 namespace {
 
@@ -36,32 +40,40 @@ FrameSourceWin32::FrameSourceWin32()
   if (const std::int64_t period = MonitorPeriodNs(); period > 0) m_period = period;
 }
 
-std::int64_t FrameSourceWin32::WaitForFrame() {
-  if (!m_checked) {
-    m_checked = true;
-    m_composition = DwmFlushWaits(m_period);
-    if (!m_composition) {
-      m_timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution,
-                                           TIMER_ALL_ACCESS));
-      // Older systems refuse the flag: a plain waitable timer.
-      if (!m_timer) m_timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
-    }
-  }
-  if (m_interrupted.load()) return SteadyNowNs();
-  if (m_composition) {
-    // Returns within one refresh, after which a stop request is seen.
-    if (SUCCEEDED(DwmFlush())) return SteadyNowNs();
-    m_composition = false;
-    m_timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution,
-                                         TIMER_ALL_ACCESS));
-    if (!m_timer) m_timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
-  }
-  const std::int64_t now = SteadyNowNs();
+void FrameSourceWin32::MakeTimer() {
+  m_timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, kCreateWaitableTimerHighResolution,
+                                       TIMER_ALL_ACCESS));
+  // Older systems refuse the flag: a plain waitable timer.
+  if (!m_timer) m_timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
+}
+
+void FrameSourceWin32::Check() {
+  if (m_checked) return;
+  m_checked = true;
+  m_composition = DwmFlushWaits(m_period);
+  if (!m_composition) MakeTimer();
+}
+
+std::int64_t FrameSourceWin32::NextFrame(std::int64_t now) {
   if (m_next == 0) m_next = now + m_period;
   // Frames missed (the thread was held up) are skipped, not caught up one by one.
   if (m_next <= now) m_next += ((now - m_next) / m_period + 1) * m_period;
   const std::int64_t frame = m_next;
   m_next += m_period;
+  return frame;
+}
+
+std::int64_t FrameSourceWin32::WaitForFrame() {
+  Check();
+  if (m_interrupted.load()) return SteadyNowNs();
+  if (m_composition) {
+    // Returns within one refresh, after which a stop request is seen.
+    if (SUCCEEDED(DwmFlush())) return SteadyNowNs();
+    m_composition = false;
+    MakeTimer();
+  }
+  const std::int64_t now = SteadyNowNs();
+  const std::int64_t frame = NextFrame(now);
   if (!m_timer) {
     Sleep(static_cast<DWORD>((frame - now) / 1'000'000));
     return frame;
@@ -73,6 +85,46 @@ std::int64_t FrameSourceWin32::WaitForFrame() {
   const HANDLE handles[] = {m_timer.Get(), m_wake.Get()};
   WaitForMultipleObjects(m_wake ? 2 : 1, handles, FALSE, INFINITE);
   return frame;
+}
+
+// Composition is waited for by a thread (DwmFlush blocks); the timer can be watched.
+bool FrameSourceWin32::Watch(std::function<void(std::int64_t timeNs)> frame) {
+  Unwatch();
+  Check();
+  if (m_composition || !m_timer) return false;
+  m_watcher = std::move(frame);
+  m_watching = true;
+  Arm();
+  platform::WatchHandle(m_timer.Get(), [this] { Signalled(); });
+  return true;
+}
+
+void FrameSourceWin32::Unwatch() {
+  if (!m_watching) return;
+  m_watching = false;
+  platform::UnwatchHandle(m_timer.Get());
+  CancelWaitableTimer(m_timer.Get());
+}
+
+void FrameSourceWin32::Arm() {
+  const std::int64_t now = SteadyNowNs();
+  m_armed = NextFrame(now);
+  LARGE_INTEGER due;
+  due.QuadPart = -((m_armed - now) / 100);
+  SetWaitableTimer(m_timer.Get(), &due, 0, nullptr, nullptr, FALSE);
+}
+
+void FrameSourceWin32::Signalled() {
+  if (!m_watching) return;
+  const std::int64_t frame = m_armed;
+  Arm();
+  // A copy: the watcher may end this watch and begin another.
+  const std::function<void(std::int64_t)> watcher = m_watcher;
+  watcher(frame);
+}
+
+void FrameSourceWin32::Poll() {
+  if (m_watching && WaitForSingleObject(m_timer.Get(), 0) == WAIT_OBJECT_0) Signalled();
 }
 
 void FrameSourceWin32::Interrupt() {

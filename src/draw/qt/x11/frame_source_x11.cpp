@@ -2,10 +2,16 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QThread>
 
 #include <xcb/present.h>
 #include <xcb/randr.h>
+
+#include "x_display.h"
 
 #include <cstdlib>
 
@@ -104,6 +110,17 @@ void FrameSourceX11::Open() {
 }
 
 FrameSourceX11::~FrameSourceX11() {
+  // The last owner may be a pacing thread that outlived the window: the notifiers go on
+  // the thread they belong to.
+  for (QObject* object : {static_cast<QObject*>(m_connectionReady.release()),
+                          static_cast<QObject*>(m_timerReady.release())}) {
+    if (object == nullptr) continue;
+    if (object->thread() == QThread::currentThread())
+      delete object;
+    else
+      object->deleteLater();
+  }
+  if (m_timerFd >= 0) close(m_timerFd);
   if (m_connection != nullptr) xcb_disconnect(m_connection);
   if (m_wakeFd >= 0) close(m_wakeFd);
 }
@@ -149,7 +166,9 @@ void FrameSourceX11::HandleEvent(xcb_generic_event_t* event) {
 
 bool FrameSourceX11::DrainEvents() {
   if (m_connection == nullptr) return false;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+  // One read of the socket, then what it brought.
+  for (xcb_generic_event_t* event = xcb_poll_for_event(m_connection); event != nullptr;
+       event = xcb_poll_for_queued_event(m_connection)) {
     HandleEvent(event);
     std::free(event);
   }
@@ -201,17 +220,31 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
   return ustNs;
 }
 
+void FrameSourceX11::RequestFrame(xcb_connection_t* connection) {
+  // The first request names a frame gone by, so that its answer tells the counter now;
+  // each later one the frame after the last seen.
+  ++m_serial;
+  xcb_present_notify_msc(connection, m_window, m_serial, m_haveMsc ? m_lastMsc + 1 : 0, 0, 0);
+  m_requested = true;
+}
+
+std::optional<std::int64_t> FrameSourceX11::CompletedFrame() {
+  if (!m_completed) return std::nullopt;
+  m_completed = false;
+  const bool first = !m_haveMsc;
+  m_haveMsc = true;
+  const std::int64_t frame = FrameTimeOf(m_lastMsc, m_lastUst);
+  if (first) return std::nullopt;
+  return frame;
+}
+
 std::int64_t FrameSourceX11::WaitForFrame() {
   if (!m_opened) Open();
   if (!m_present) return TimerFrame();
   while (!m_interrupted.load()) {
     if (!m_requested) {
-      // The first request names a frame gone by, so that its answer tells the counter
-      // now; each later one the frame after the last seen.
-      ++m_serial;
-      xcb_present_notify_msc(m_connection, m_window, m_serial, m_haveMsc ? m_lastMsc + 1 : 0, 0, 0);
+      RequestFrame(m_connection);
       xcb_flush(m_connection);
-      m_requested = true;
     }
     if (!DrainEvents()) {
       // The connection is gone: the timer goes on alone.
@@ -221,11 +254,7 @@ std::int64_t FrameSourceX11::WaitForFrame() {
       return TimerFrame();
     }
     if (m_completed) {
-      m_completed = false;
-      const bool first = !m_haveMsc;
-      m_haveMsc = true;
-      const std::int64_t frame = FrameTimeOf(m_lastMsc, m_lastUst);
-      if (!first) return frame;
+      if (const std::optional<std::int64_t> frame = CompletedFrame()) return *frame;
       continue;
     }
     pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -260,6 +289,108 @@ std::int64_t FrameSourceX11::TimerFrame() {
     }
   }
   return frame;
+}
+
+bool FrameSourceX11::Watch(std::function<void(std::int64_t timeNs)> frame) {
+  Unwatch();
+  if (!m_opened) Open();
+  if (!m_present) {
+    if (!StartWatchTimer()) return false;
+    m_watcher = std::move(frame);
+    m_watching = true;
+    return true;
+  }
+  m_watcher = std::move(frame);
+  m_watching = true;
+  // Qt's connection, which this thread's copies go on.
+  m_application = ApplicationConnection();
+  if (!m_connectionReady) {
+    m_connectionReady = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection),
+                                                          QSocketNotifier::Read);
+    QObject::connect(m_connectionReady.get(), &QSocketNotifier::activated,
+                     [this] { WatchedReady(); });
+  }
+  m_connectionReady->setEnabled(true);
+  // A request still on its way from an earlier wait is answered all the same; events read
+  // into the connection's queue already wake no notifier, so they are taken now.
+  if (!m_requested) {
+    RequestFrame(m_connection);
+    xcb_flush(m_connection);
+  }
+  WatchedReady();
+  return true;
+}
+
+// The notifiers stay (disabled) until the source goes: a close inside a frame's work ends
+// the watch from within their own signal.
+void FrameSourceX11::Unwatch() {
+  m_watching = false;
+  if (m_connectionReady) m_connectionReady->setEnabled(false);
+  if (m_timerReady) {
+    m_timerReady->setEnabled(false);
+    const itimerspec disarmed{};
+    timerfd_settime(m_timerFd, 0, &disarmed, nullptr);
+  }
+}
+
+void FrameSourceX11::Tell(std::int64_t timeNs) {
+  // A copy: the watcher may end this watch and begin another.
+  const std::function<void(std::int64_t)> watcher = m_watcher;
+  watcher(timeNs);
+}
+
+void FrameSourceX11::WatchedReady() {
+  if (!m_watching) return;
+  if (!DrainEvents()) {
+    // The connection is gone: the timer goes on alone.
+    m_connectionReady->setEnabled(false);
+    m_present = false;
+    if (m_connection != nullptr) xcb_disconnect(m_connection);
+    m_connection = nullptr;
+    if (!StartWatchTimer()) m_watching = false;
+    return;
+  }
+  const std::optional<std::int64_t> frame = CompletedFrame();
+  if (m_requested) return;
+  // On the application's connection, where this frame's copy follows: the server gets both
+  // in one go and answers on this connection, which alone asked for the events.
+  xcb_connection_t* requests = m_application != nullptr ? m_application : m_connection;
+  RequestFrame(requests);
+  if (frame) Tell(*frame);
+  // Sent with the copy already, unless nothing moved.
+  xcb_flush(requests);
+}
+
+bool FrameSourceX11::StartWatchTimer() {
+  if (m_timerFd < 0) m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (m_timerFd < 0) return false;
+  // Frame k at the start + k periods, on the steady clock (CLOCK_MONOTONIC).
+  m_timerStart = SteadyNowNs();
+  m_timerFrames = 0;
+  const auto spec = [](std::int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  };
+  const itimerspec schedule{spec(m_period), spec(m_timerStart + m_period)};
+  if (timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &schedule, nullptr) != 0) return false;
+  if (!m_timerReady) {
+    m_timerReady = std::make_unique<QSocketNotifier>(m_timerFd, QSocketNotifier::Read);
+    QObject::connect(m_timerReady.get(), &QSocketNotifier::activated, [this] { WatchedTimer(); });
+  }
+  m_timerReady->setEnabled(true);
+  return true;
+}
+
+void FrameSourceX11::WatchedTimer() {
+  std::uint64_t expired = 0;
+  if (read(m_timerFd, &expired, sizeof expired) != sizeof expired || expired == 0) return;
+  if (!m_watching) return;
+  // Frames missed (the thread was held up) are skipped, not caught up one by one.
+  m_timerFrames += expired;
+  if (!DrainEvents() && m_connection != nullptr) {
+    xcb_disconnect(m_connection);
+    m_connection = nullptr;
+  }
+  Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_period);
 }
 
 }  // namespace zentaline::platform

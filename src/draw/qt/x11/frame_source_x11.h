@@ -4,8 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "frame_source.h"
+
+class QSocketNotifier;
 
 namespace zentaline::platform {
 
@@ -19,7 +24,10 @@ namespace zentaline::platform {
 // The same connection watches the window's mapping and visibility (each X client has its
 // own event mask on a window), so that the form can leave out frames nobody would see.
 // WaitForFrame runs on one thread only (the pacing thread), which opens the connection at
-// its first wait.
+// its first wait. Watched instead, the source tells its frames on the thread of Qt's event
+// loop (which then opens the connection): the connection's readiness wakes that thread,
+// which asks for the next frame and runs the frame's work in the same wake-up; without
+// Present, an absolute periodic timer (timerfd) wakes it.
 class FrameSourceX11 final : public FrameSource {
  public:
   explicit FrameSourceX11(xcb_window_t window);
@@ -29,6 +37,8 @@ class FrameSourceX11 final : public FrameSource {
 
   std::int64_t WaitForFrame() override;
   void Interrupt() override;
+  bool Watch(std::function<void(std::int64_t timeNs)> frame) override;
+  void Unwatch() override;
 
   // As far as the events seen so far tell; any thread. A shaped window's visibility
   // follows its shape, which is empty until its first frame: the caller decides whether
@@ -43,6 +53,16 @@ class FrameSourceX11 final : public FrameSource {
   // Handles what the connection holds; false once it has failed.
   bool DrainEvents();
   std::int64_t TimerFrame();
+  // Sends the NotifyMSC request for the next frame (or, at the first, for the counter now).
+  void RequestFrame(xcb_connection_t* connection);
+  // A frame seen among the events: its time, or nothing (the first answer only tells the
+  // counter).
+  std::optional<std::int64_t> CompletedFrame();
+  // While watched: what the connection or the timer has brought.
+  void WatchedReady();
+  void Tell(std::int64_t timeNs);
+  void WatchedTimer();
+  bool StartWatchTimer();
   std::int64_t FrameTimeOf(std::uint64_t msc, std::uint64_t ust);
 
   bool m_opened = false;
@@ -77,6 +97,16 @@ class FrameSourceX11 final : public FrameSource {
 
   // Without Present: the time of the next frame of the timer.
   std::int64_t m_next = 0;
+
+  // While watched.
+  bool m_watching = false;
+  std::function<void(std::int64_t)> m_watcher;
+  std::unique_ptr<QSocketNotifier> m_connectionReady;
+  xcb_connection_t* m_application = nullptr;
+  int m_timerFd = -1;
+  std::unique_ptr<QSocketNotifier> m_timerReady;
+  std::int64_t m_timerStart = 0;
+  std::uint64_t m_timerFrames = 0;
 };
 
 }  // namespace zentaline::platform
