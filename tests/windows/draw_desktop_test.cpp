@@ -105,6 +105,17 @@ void MouseTo(int x, int y) {
 void MouseDown() { RunUnix({"xdotool", "mousedown", "1"}); }
 void MouseUp() { RunUnix({"xdotool", "mouseup", "1"}); }
 
+// Presses the button to start a move that the window manager carries out, and returns once
+// it has taken it: motion before that would be lost to it, as the press reaches it only
+// through Wine. Its loop holds the keyboard. (Wine sizes a window without a sizing frame
+// in a loop of its own, which sees every motion: a plain press serves there.)
+void MouseDownForDrag() {
+  RunUnix({"xdotool", "mousedown", "1"});
+  EXPECT_TRUE(WaitUntil([] {
+    return UnixStatus({"python3", ZENTALINE_TEST_SOURCE_DIR "/keyboard_grabbed.py"}) == 0;
+  })) << "the window manager did not take the drag";
+}
+
 TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
   WriteBytes(
       Ini(),
@@ -138,7 +149,7 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
 
   // A drag inside moves it; a drag at the right edge widens it.
   MouseTo(rect.left + 200, rect.top + 50);
-  MouseDown();
+  MouseDownForDrag();
   MouseTo(rect.left + 260, rect.top + 90);
   MouseUp();
   RECT moved{};
@@ -183,7 +194,7 @@ TEST_F(DrawDesktop, code_0_during_a_system_move_follows_the_pointer_and_takes_th
   const long height12 = start.bottom - start.top;
 
   MouseTo(start.left + 200, start.top + height12 / 2);
-  MouseDown();
+  MouseDownForDrag();
   MouseTo(start.left + 230, start.top + height12 / 2 + 20);
   write(20);
   Broadcast({0});
@@ -877,7 +888,7 @@ TEST_F(DrawDesktop, clickthrough_lets_clicks_reach_the_window_beneath_until_code
   ASSERT_TRUE(WaitUntil([&] { return Probe(L"Zentaline Draw (0)")["transparent"] == "0"; }));
   EXPECT_EQ(Probe(L"Zentaline Draw (0)")["layered"], "0");
   MouseTo(300, 270);
-  MouseDown();
+  MouseDownForDrag();
   MouseTo(340, 290);
   MouseUp();
   RECT moved{};

@@ -97,17 +97,24 @@ std::optional<DWORD> Process::Wait(std::chrono::milliseconds timeout) {
 }
 
 void RunUnix(const std::vector<std::string>& arguments) {
+  EXPECT_EQ(UnixStatus(arguments), 0) << "cannot run " << arguments.front();
+}
+
+long UnixStatus(const std::vector<std::string>& arguments) {
   // WORKAROUND: Wine runs no Unix program through CreateProcess; ntdll's own spawn (which
   // Wine's browser launcher uses) does, and waits for it when asked.
   using Spawn = LONG(WINAPI*)(char* const argv[], int wait);
   static const auto spawn = reinterpret_cast<Spawn>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-  ASSERT_NE(spawn, nullptr) << "not running under Wine";
+  if (spawn == nullptr) {
+    ADD_FAILURE() << "not running under Wine";
+    return -1;
+  }
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  EXPECT_EQ(spawn(argv.data(), 1), 0) << "cannot run " << arguments.front();
+  return spawn(argv.data(), 1);
 }
 
 std::string RunForOutput(const std::wstring& commandLine) {

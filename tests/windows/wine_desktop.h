@@ -59,6 +59,8 @@ class Process {
 // Runs a program of the Unix side (found on PATH) to its end, through Wine's own spawn;
 // a test failure when it cannot be run or does not exit 0.
 void RunUnix(const std::vector<std::string>& arguments);
+// The same, giving what it ended with: 0 when it exited 0.
+long UnixStatus(const std::vector<std::string>& arguments);
 
 // Runs `commandLine` to its end and gives its standard output.
 std::string RunForOutput(const std::wstring& commandLine);
