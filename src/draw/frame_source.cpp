@@ -1,6 +1,7 @@
 #include "frame_source.h"
 
 #include <chrono>
+#include <utility>
 
 namespace zentaline {
 
@@ -11,6 +12,12 @@ std::int64_t SteadyNowNs() {
 }
 
 void NotifiedFrameSource::FrameArrived(std::int64_t timeNs) {
+  if (m_watch) {
+    // A copy: the watcher may end the watch while it handles the frame.
+    const std::function<void(std::int64_t)> watch = m_watch;
+    watch(timeNs);
+    return;
+  }
   const std::lock_guard lock(m_mutex);
   ++m_frames;
   m_time = timeNs;
@@ -24,6 +31,13 @@ std::int64_t NotifiedFrameSource::WaitForFrame() {
   m_seen = m_frames;
   return m_time;
 }
+
+bool NotifiedFrameSource::Watch(std::function<void(std::int64_t timeNs)> frame) {
+  m_watch = std::move(frame);
+  return true;
+}
+
+void NotifiedFrameSource::Unwatch() { m_watch = nullptr; }
 
 void NotifiedFrameSource::Interrupt() {
   const std::lock_guard lock(m_mutex);

@@ -36,15 +36,19 @@ class FrameSource {
 };
 
 // A source that the face's own event loop tells of each frame (a compositor's frame
-// callback): FrameArrived wakes the waiting thread with the frame's time.
+// callback), on the UI thread: FrameArrived hands the frame's time to the watcher, else
+// wakes the waiting thread with it.
 class NotifiedFrameSource final : public FrameSource {
  public:
-  // Any thread.
+  // On the UI thread.
   void FrameArrived(std::int64_t timeNs);
   std::int64_t WaitForFrame() override;
   void Interrupt() override;
+  bool Watch(std::function<void(std::int64_t timeNs)> frame) override;
+  void Unwatch() override;
 
  private:
+  std::function<void(std::int64_t timeNs)> m_watch;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::uint64_t m_frames = 0;

@@ -1,5 +1,7 @@
 #include "frame_clock.h"
 
+#include "frame_source.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zentaline {
@@ -221,6 +224,29 @@ TEST(frame_clock, presents_a_position_once_unless_invalidated) {
   EXPECT_EQ(clock.Frame(7 * kFrameNs, 100, [] { return FrameClock::ClientSize{200, 50}; }, engine,
                         host),
             (FrameClock::Position{299, 0}));
+}
+
+// A compositor's frames reach a watcher on the UI thread directly; once the watch ends
+// (also from inside the watcher), they wake the thread that waits for them again.
+TEST(notified_frame_source, hands_frames_to_its_watcher_until_the_watch_ends) {
+  NotifiedFrameSource frames;
+  std::vector<std::int64_t> watched;
+  ASSERT_TRUE(frames.Watch([&](std::int64_t time) {
+    watched.push_back(time);
+    if (time == 2) frames.Unwatch();
+  }));
+  frames.FrameArrived(1);
+  frames.FrameArrived(2);
+  frames.FrameArrived(3);
+  EXPECT_EQ(watched, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(frames.WaitForFrame(), 3);
+
+  std::int64_t waited = 0;
+  std::thread waiter([&] { waited = frames.WaitForFrame(); });
+  frames.FrameArrived(4);
+  waiter.join();
+  EXPECT_EQ(waited, 4);
+  EXPECT_EQ(watched.size(), 2u);
 }
 
 }  // namespace
