@@ -162,21 +162,11 @@ std::unique_ptr<UiTimer> CaptionSurfaceWin32::MakeTimer(std::function<void()> ti
 }
 
 void CaptionSurfaceWin32::ShowError(const std::string& message) {
-  EnterNestedLoop();
-  struct Leave {
-    CaptionSurfaceWin32& surface;
-    ~Leave() { surface.LeaveNestedLoop(); }
-  } leave{*this};
-  platform::ShowError(message);
+  InNestedLoop([&] { platform::ShowError(message); });
 }
 
 void CaptionSurfaceWin32::ShowCurrentException() {
-  EnterNestedLoop();
-  struct Leave {
-    CaptionSurfaceWin32& surface;
-    ~Leave() { surface.LeaveNestedLoop(); }
-  } leave{*this};
-  platform::ShowCurrentException();
+  InNestedLoop([] { platform::ShowCurrentException(); });
 }
 
 void CaptionSurfaceWin32::EnterNestedLoop() {

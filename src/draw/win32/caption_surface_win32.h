@@ -73,6 +73,16 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   // A nested loop begins or ends (see kFramePollTimerId).
   void EnterNestedLoop();
   void LeaveNestedLoop();
+  // Runs `show`, a box with a loop of its own, inside EnterNestedLoop/LeaveNestedLoop.
+  template <typename Show>
+  void InNestedLoop(Show show) {
+    EnterNestedLoop();
+    struct Leave {
+      CaptionSurfaceWin32& surface;
+      ~Leave() { surface.LeaveNestedLoop(); }
+    } leave{*this};
+    show();
+  }
 
   platform::ControlChannel m_control;
   std::shared_ptr<WindowUiThread> m_uiThread;
