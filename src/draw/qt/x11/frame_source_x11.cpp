@@ -13,6 +13,7 @@
 
 #include "x_display.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zentaline::platform {
@@ -23,6 +24,16 @@ namespace {
 constexpr std::int64_t kAnchorSlackNs = 4'000'000;
 // Frames in a row that far off before a new anchor is taken.
 constexpr int kOutliersToAnchor = 3;
+// The first measure of the period spans this many frames, so that the time stamps' jitter
+// (the X server stamps a frame when it wakes for it) counts for little; until then the
+// period is RandR's, or 60 Hz.
+constexpr std::uint64_t kFirstMeasureFrames = 8;
+// The periods a new anchor may measure: 1,000 Hz to 1 Hz.
+constexpr std::int64_t kMinPeriodNs = 1'000'000;
+constexpr std::int64_t kMaxPeriodNs = 1'000'000'000;
+// While watched, the timer's frames are checked against the display's counter this many
+// frames apart (about once a second at 60 Hz).
+constexpr std::uint64_t kFramesBetweenChecks = 60;
 // A wait that sees no frame this long returns all the same (an unmapped window's frames
 // may stop), so that the pacing thread goes on and sees a stop request.
 constexpr int kMaxWaitMs = 100;
@@ -179,9 +190,6 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
   const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
   if (m_anchored && msc > m_anchorMsc) {
     const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
-    // A frame stamped late now and then (the server woke late) keeps the counter's time;
-    // only a run of them (a new mode, another output) starts a new anchor.
-    if (std::llabs(ustNs - time) > kAnchorSlackNs && ++m_outliers < kOutliersToAnchor) return time;
     if (std::llabs(ustNs - time) <= kAnchorSlackNs) {
       m_outliers = 0;
       // The period is measured afresh from the anchor's frame each time the span has
@@ -197,45 +205,42 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
       }
       return time;
     }
-  }
-  // The period is measured anew from here, first over one frame, then over ever longer
-  // spans; where the counter's time was not far off, the times go on without a jump.
-  if (m_anchored && msc > m_anchorMsc) {
-    const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
-    if (std::llabs(ustNs - time) < m_period) {
-      m_anchorMsc = msc;
-      m_anchorNs = time;
-      m_measureMsc = msc;
-      m_measureNs = ustNs;
-      m_nextMeasure = 1;
-      m_outliers = 0;
-      return time;
-    }
+    // A frame stamped late now and then (the server woke late) keeps the counter's time;
+    // only a run of them (a new mode, another output, a first guess of the period far off)
+    // starts a new anchor, with the period the frames since the last one show.
+    if (++m_outliers < kOutliersToAnchor) return time;
+    const std::int64_t shown =
+        (ustNs - m_measureNs) / static_cast<std::int64_t>(msc - m_measureMsc);
+    if (shown >= kMinPeriodNs && shown <= kMaxPeriodNs) m_period = shown;
   }
   m_anchored = true;
   m_outliers = 0;
   m_anchorMsc = m_measureMsc = msc;
   m_anchorNs = m_measureNs = ustNs;
-  m_nextMeasure = 1;
+  m_nextMeasure = kFirstMeasureFrames;
+  m_checkSpan = 1;
   return ustNs;
 }
 
-void FrameSourceX11::RequestFrame(xcb_connection_t* connection) {
+void FrameSourceX11::RequestFrame(xcb_connection_t* connection, std::uint64_t msc) {
   // The first request names a frame gone by, so that its answer tells the counter now;
-  // each later one the frame after the last seen.
+  // each later one the frame after the last seen, unless told which.
   ++m_serial;
-  xcb_present_notify_msc(connection, m_window, m_serial, m_haveMsc ? m_lastMsc + 1 : 0, 0, 0);
+  if (msc == 0 && m_haveMsc) msc = m_lastMsc + 1;
+  xcb_present_notify_msc(connection, m_window, m_serial, msc, 0, 0);
   m_requested = true;
 }
 
 std::optional<std::int64_t> FrameSourceX11::CompletedFrame() {
   if (!m_completed) return std::nullopt;
   m_completed = false;
-  const bool first = !m_haveMsc;
-  m_haveMsc = true;
-  const std::int64_t frame = FrameTimeOf(m_lastMsc, m_lastUst);
-  if (first) return std::nullopt;
-  return frame;
+  // The first answer, to a frame gone by, comes at once, stamped with the time it was
+  // sent rather than a frame's: it tells the counter only.
+  if (!m_haveMsc) {
+    m_haveMsc = true;
+    return std::nullopt;
+  }
+  return FrameTimeOf(m_lastMsc, m_lastUst);
 }
 
 std::int64_t FrameSourceX11::WaitForFrame() {
@@ -294,14 +299,10 @@ std::int64_t FrameSourceX11::TimerFrame() {
 bool FrameSourceX11::Watch(std::function<void(std::int64_t timeNs)> frame) {
   Unwatch();
   if (!m_opened) Open();
-  if (!m_present) {
-    if (!StartWatchTimer()) return false;
-    m_watcher = std::move(frame);
-    m_watching = true;
-    return true;
-  }
+  if (!StartWatchTimer()) return false;
   m_watcher = std::move(frame);
   m_watching = true;
+  if (!m_present) return true;
   // Qt's connection, which this thread's copies go on.
   m_application = ApplicationConnection();
   if (!m_connectionReady) {
@@ -342,42 +343,59 @@ void FrameSourceX11::Tell(std::int64_t timeNs) {
 void FrameSourceX11::WatchedReady() {
   if (!m_watching) return;
   if (!DrainEvents()) {
-    // The connection is gone: the timer goes on alone.
+    // The connection is gone: the timer goes on alone, at the period known so far.
     m_connectionReady->setEnabled(false);
     m_present = false;
     if (m_connection != nullptr) xcb_disconnect(m_connection);
     m_connection = nullptr;
-    if (!StartWatchTimer()) m_watching = false;
     return;
   }
-  const std::optional<std::int64_t> frame = CompletedFrame();
-  if (m_requested) return;
-  // On the application's connection, where this frame's copy follows: the server gets both
-  // in one go and answers on this connection, which alone asked for the events.
-  xcb_connection_t* requests = m_application != nullptr ? m_application : m_connection;
-  RequestFrame(requests);
-  if (frame) Tell(*frame);
-  // Sent with the copy already, unless nothing moved.
-  xcb_flush(requests);
+  if (!m_completed) return;
+  const bool first = !m_haveMsc;
+  CompletedFrame();
+  if (first) {
+    // The first answer tells the counter only: the frame after it gives the first time.
+    RequestFrame(m_connection);
+    xcb_flush(m_connection);
+    return;
+  }
+  // The timer's frames follow the counter's from here on.
+  ArmWatchTimer(SteadyNowNs());
 }
 
 bool FrameSourceX11::StartWatchTimer() {
   if (m_timerFd < 0) m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (m_timerFd < 0) return false;
-  // Frame k at the start + k periods, on the steady clock (CLOCK_MONOTONIC).
-  m_timerStart = SteadyNowNs();
-  m_timerFrames = 0;
-  const auto spec = [](std::int64_t ns) {
-    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  };
-  const itimerspec schedule{spec(m_period), spec(m_timerStart + m_period)};
-  if (timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &schedule, nullptr) != 0) return false;
   if (!m_timerReady) {
     m_timerReady = std::make_unique<QSocketNotifier>(m_timerFd, QSocketNotifier::Read);
     QObject::connect(m_timerReady.get(), &QSocketNotifier::activated, [this] { WatchedTimer(); });
   }
+  if (!ArmWatchTimer(SteadyNowNs())) return false;
   m_timerReady->setEnabled(true);
   return true;
+}
+
+bool FrameSourceX11::ArmWatchTimer(std::int64_t now) {
+  // The next frame: where the counter puts it once an answer has anchored it, else one
+  // period from now.
+  std::int64_t next = now + m_period;
+  if (m_anchored) {
+    const std::int64_t since = now - m_anchorNs;
+    next = m_anchorNs + (since < 0 ? 0 : since / m_period + 1) * m_period;
+  }
+  m_timerStart = next - m_period;
+  m_timerFrames = 0;
+  // At the next frame after one off the count, else soon after a new anchor and then ever
+  // less often.
+  m_framesToCheck = m_outliers > 0 ? 1 : static_cast<std::int64_t>(m_checkSpan);
+  m_checkSpan = std::min(m_checkSpan * 2, kFramesBetweenChecks);
+  const auto spec = [](std::int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  };
+  // Frame k at the start + k periods, on the steady clock (CLOCK_MONOTONIC), as the
+  // server's frame times are.
+  const itimerspec schedule{spec(m_period), spec(next)};
+  return timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &schedule, nullptr) == 0;
 }
 
 void FrameSourceX11::WatchedTimer() {
@@ -386,7 +404,23 @@ void FrameSourceX11::WatchedTimer() {
   if (!m_watching) return;
   // Frames missed (the thread was held up) are skipped, not caught up one by one.
   m_timerFrames += expired;
-  if (!DrainEvents() && m_connection != nullptr) {
+  if (m_present) {
+    // Now and then the counter is asked again, for the frame after this one, so that the
+    // timer keeps to the display's phase and period; the request goes with this frame's
+    // copy, on the application's connection.
+    m_framesToCheck -= static_cast<std::int64_t>(expired);
+    if (m_framesToCheck <= 0 && !m_requested && m_anchored) {
+      const std::int64_t now = SteadyNowNs();
+      const std::uint64_t frames =
+          now > m_anchorNs ? static_cast<std::uint64_t>((now - m_anchorNs) / m_period) : 0;
+      xcb_connection_t* requests = m_application != nullptr ? m_application : m_connection;
+      RequestFrame(requests, m_anchorMsc + frames + 1);
+      Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_period);
+      // Sent with the copy already, unless nothing moved.
+      xcb_flush(requests);
+      return;
+    }
+  } else if (!DrainEvents() && m_connection != nullptr) {
     xcb_disconnect(m_connection);
     m_connection = nullptr;
   }

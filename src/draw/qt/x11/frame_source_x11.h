@@ -25,9 +25,11 @@ namespace zentaline::platform {
 // own event mask on a window), so that the form can leave out frames nobody would see.
 // WaitForFrame runs on one thread only (the pacing thread), which opens the connection at
 // its first wait. Watched instead, the source tells its frames on the thread of Qt's event
-// loop (which then opens the connection): the connection's readiness wakes that thread,
-// which asks for the next frame and runs the frame's work in the same wake-up; without
-// Present, an absolute periodic timer (timerfd) wakes it.
+// loop (which then opens the connection): an absolute periodic timer (timerfd) wakes that
+// thread at each frame. With Present, the timer keeps to the display's frames: the
+// counter is asked again soon after a start and then about once a second, and each answer
+// sets the timer's phase and period afresh. An answer for every frame would cost the
+// server a wake-up of its own at each frame, on top of the one for the frame's copy.
 class FrameSourceX11 final : public FrameSource {
  public:
   explicit FrameSourceX11(xcb_window_t window);
@@ -54,7 +56,7 @@ class FrameSourceX11 final : public FrameSource {
   bool DrainEvents();
   std::int64_t TimerFrame();
   // Sends the NotifyMSC request for the next frame (or, at the first, for the counter now).
-  void RequestFrame(xcb_connection_t* connection);
+  void RequestFrame(xcb_connection_t* connection, std::uint64_t msc = 0);
   // A frame seen among the events: its time, or nothing (the first answer only tells the
   // counter).
   std::optional<std::int64_t> CompletedFrame();
@@ -63,6 +65,8 @@ class FrameSourceX11 final : public FrameSource {
   void Tell(std::int64_t timeNs);
   void WatchedTimer();
   bool StartWatchTimer();
+  // Sets the timer to frame times on from `now`; false when the system refuses.
+  bool ArmWatchTimer(std::int64_t now);
   std::int64_t FrameTimeOf(std::uint64_t msc, std::uint64_t ust);
 
   bool m_opened = false;
@@ -107,6 +111,9 @@ class FrameSourceX11 final : public FrameSource {
   std::unique_ptr<QSocketNotifier> m_timerReady;
   std::int64_t m_timerStart = 0;
   std::uint64_t m_timerFrames = 0;
+  // Timer frames until the counter is asked again, and the span after the next answer.
+  std::int64_t m_framesToCheck = 0;
+  std::uint64_t m_checkSpan = 1;
 };
 
 }  // namespace zentaline::platform
