@@ -28,6 +28,8 @@ constexpr int kOutliersToAnchor = 3;
 // (the X server stamps a frame when it wakes for it) counts for little; until then the
 // period is RandR's, or 60 Hz.
 constexpr std::uint64_t kFirstMeasureFrames = 8;
+// Frames until the counter is asked again after an answer far off the count.
+constexpr std::uint64_t kFramesAfterOutlier = 8;
 // The periods a new anchor may measure: 1,000 Hz to 1 Hz.
 constexpr std::int64_t kMinPeriodNs = 1'000'000;
 constexpr std::int64_t kMaxPeriodNs = 1'000'000'000;
@@ -385,9 +387,9 @@ bool FrameSourceX11::ArmWatchTimer(std::int64_t now) {
   }
   m_timerStart = next - m_period;
   m_timerFrames = 0;
-  // At the next frame after one off the count, else soon after a new anchor and then ever
-  // less often.
-  m_framesToCheck = m_outliers > 0 ? 1 : static_cast<std::int64_t>(m_checkSpan);
+  // Soon after a new anchor and then ever less often; a few frames after one off the
+  // count, so that a run of them means more than a busy moment of the server.
+  m_framesToCheck = static_cast<std::int64_t>(m_outliers > 0 ? kFramesAfterOutlier : m_checkSpan);
   m_checkSpan = std::min(m_checkSpan * 2, kFramesBetweenChecks);
   const auto spec = [](std::int64_t ns) {
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
