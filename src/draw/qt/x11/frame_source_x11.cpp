@@ -233,6 +233,11 @@ void FrameSourceX11::RequestFrame(xcb_connection_t* connection, std::uint64_t ms
   m_requested = true;
 }
 
+std::uint64_t FrameSourceX11::NextMsc() const {
+  const std::int64_t since = SteadyNowNs() - m_anchorNs;
+  return m_anchorMsc + (since > 0 ? static_cast<std::uint64_t>(since / m_period) : 0) + 1;
+}
+
 std::optional<std::int64_t> FrameSourceX11::CompletedFrame() {
   if (!m_completed) return std::nullopt;
   m_completed = false;
@@ -317,7 +322,9 @@ bool FrameSourceX11::Watch(std::function<void(std::int64_t timeNs)> frame) {
   // A request still on its way from an earlier wait is answered all the same; events read
   // into the connection's queue already wake no notifier, so they are taken now.
   if (!m_requested) {
-    RequestFrame(m_connection);
+    // Where the counter is known, the frame after the one now (a frame gone by is answered
+    // at once, stamped with no frame's time).
+    RequestFrame(m_connection, m_anchored ? NextMsc() : 0);
     xcb_flush(m_connection);
   }
   WatchedReady();
@@ -412,11 +419,8 @@ void FrameSourceX11::WatchedTimer() {
     // copy, on the application's connection.
     m_framesToCheck -= static_cast<std::int64_t>(expired);
     if (m_framesToCheck <= 0 && !m_requested && m_anchored) {
-      const std::int64_t now = SteadyNowNs();
-      const std::uint64_t frames =
-          now > m_anchorNs ? static_cast<std::uint64_t>((now - m_anchorNs) / m_period) : 0;
       xcb_connection_t* requests = m_application != nullptr ? m_application : m_connection;
-      RequestFrame(requests, m_anchorMsc + frames + 1);
+      RequestFrame(requests, NextMsc());
       Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_period);
       // Sent with the copy already, unless nothing moved.
       xcb_flush(requests);

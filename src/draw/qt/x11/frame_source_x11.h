@@ -57,6 +57,8 @@ class FrameSourceX11 final : public FrameSource {
   std::int64_t TimerFrame();
   // Sends the NotifyMSC request for the next frame (or, at the first, for the counter now).
   void RequestFrame(xcb_connection_t* connection, std::uint64_t msc = 0);
+  // The counter's next frame after now, as the anchor and the period put it.
+  std::uint64_t NextMsc() const;
   // A frame seen among the events: its time, or nothing (the first answer only tells the
   // counter).
   std::optional<std::int64_t> CompletedFrame();
