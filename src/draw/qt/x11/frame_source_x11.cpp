@@ -19,15 +19,16 @@
 namespace zentaline::platform {
 namespace {
 
-// Frames further from where the counter puts them than this start a new anchor (the
-// display's mode changed, or the window moved to another output).
-constexpr std::int64_t kAnchorSlackNs = 4'000'000;
-// Frames in a row that far off before a new anchor is taken.
+// Frames further than half a period from where the counter puts them, this many in a row,
+// start a new anchor (the display's mode changed, or the window moved to another output).
 constexpr int kOutliersToAnchor = 3;
 // The first measure of the period spans this many frames, so that the time stamps' jitter
 // (the X server stamps a frame when it wakes for it) counts for little; until then the
 // period is RandR's, or 60 Hz.
-constexpr std::uint64_t kFirstMeasureFrames = 8;
+constexpr std::uint64_t kFirstMeasureFrames = 16;
+// The share of a stamp's distance from the counter's time by which the frames' phase
+// moves towards it (1 / this).
+constexpr std::int64_t kPhaseFollow = 16;
 // Frames until the counter is asked again after an answer far off the count.
 constexpr std::uint64_t kFramesAfterOutlier = 8;
 // The periods a new anchor may measure: 1,000 Hz to 1 Hz.
@@ -192,20 +193,21 @@ std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
   const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
   if (m_anchored && msc > m_anchorMsc) {
     const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
-    if (std::llabs(ustNs - time) <= kAnchorSlackNs) {
+    const std::int64_t off = ustNs - time;
+    if (std::llabs(off) <= m_period / 2) {
       m_outliers = 0;
-      // The period is measured afresh from the anchor's frame each time the span has
-      // doubled, so that the server's wake-up jitter spreads over ever more frames; the
-      // times go on from where they stand, without a jump. (Until then it is RandR's, or
-      // 60 Hz.)
+      // The period is measured afresh from the anchor's first frame each time the span has
+      // doubled, so that the stamps' jitter spreads over ever more frames.
       const std::uint64_t span = msc - m_measureMsc;
       if (span >= m_nextMeasure) {
         m_period = (ustNs - m_measureNs) / static_cast<std::int64_t>(span);
         m_nextMeasure *= 2;
-        m_anchorMsc = msc;
-        m_anchorNs = time;
       }
-      return time;
+      // The times follow the stamps part of the way: the phase settles where they are,
+      // and one stamp's jitter moves the frames by a fraction of it, never with a jump.
+      m_anchorMsc = msc;
+      m_anchorNs = time + off / kPhaseFollow;
+      return m_anchorNs;
     }
     // A frame stamped late now and then (the server woke late) keeps the counter's time;
     // only a run of them (a new mode, another output, a first guess of the period far off)
@@ -368,6 +370,13 @@ void FrameSourceX11::WatchedReady() {
     xcb_flush(m_connection);
     return;
   }
+  // Setting the timer clears what it has counted: a frame it has brought and its notifier
+  // not yet told goes first.
+  std::uint64_t expired = 0;
+  if (read(m_timerFd, &expired, sizeof expired) == sizeof expired && expired > 0) {
+    TimerFrames(expired);
+    if (!m_watching) return;
+  }
   // The timer's frames follow the counter's from here on.
   ArmWatchTimer(SteadyNowNs());
 }
@@ -411,6 +420,10 @@ void FrameSourceX11::WatchedTimer() {
   std::uint64_t expired = 0;
   if (read(m_timerFd, &expired, sizeof expired) != sizeof expired || expired == 0) return;
   if (!m_watching) return;
+  TimerFrames(expired);
+}
+
+void FrameSourceX11::TimerFrames(std::uint64_t expired) {
   // Frames missed (the thread was held up) are skipped, not caught up one by one.
   m_timerFrames += expired;
   if (m_present) {

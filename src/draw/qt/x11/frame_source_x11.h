@@ -66,6 +66,8 @@ class FrameSourceX11 final : public FrameSource {
   void WatchedReady();
   void Tell(std::int64_t timeNs);
   void WatchedTimer();
+  // Tells the last of the timer's `expired` frames.
+  void TimerFrames(std::uint64_t expired);
   bool StartWatchTimer();
   // Sets the timer to frame times on from `now`; false when the system refuses.
   bool ArmWatchTimer(std::int64_t now);
