@@ -13,30 +13,11 @@
 
 #include "x_display.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace zentaline::platform {
 namespace {
 
-// Frames further than half a period from where the counter puts them, this many in a row,
-// start a new anchor (the display's mode changed, or the window moved to another output).
-constexpr int kOutliersToAnchor = 3;
-// The first measure of the period spans this many frames, so that the time stamps' jitter
-// (the X server stamps a frame when it wakes for it) counts for little; until then the
-// period is RandR's, or 60 Hz.
-constexpr std::uint64_t kFirstMeasureFrames = 16;
-// The share of a stamp's distance from the counter's time by which the frames' phase
-// moves towards it (1 / this).
-constexpr std::int64_t kPhaseFollow = 16;
-// Frames until the counter is asked again after an answer far off the count.
-constexpr std::uint64_t kFramesAfterOutlier = 8;
-// The periods a new anchor may measure: 1,000 Hz to 1 Hz.
-constexpr std::int64_t kMinPeriodNs = 1'000'000;
-constexpr std::int64_t kMaxPeriodNs = 1'000'000'000;
-// While watched, the timer's frames are checked against the display's counter this many
-// frames apart (about once a second at 60 Hz).
-constexpr std::uint64_t kFramesBetweenChecks = 60;
 // A wait that sees no frame this long returns all the same (an unmapped window's frames
 // may stop), so that the pacing thread goes on and sees a stop request.
 constexpr int kMaxWaitMs = 100;
@@ -97,7 +78,7 @@ void FrameSourceX11::Open() {
   }
   if (m_connection != nullptr) {
     if (const std::int64_t period = RandrPeriodNs(m_connection, window); period > 0)
-      m_period = period;
+      m_counter = RefreshCounter(period);
 
     // This connection's own interest in the window: its mapping and visibility.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
@@ -189,43 +170,6 @@ bool FrameSourceX11::DrainEvents() {
   return xcb_connection_has_error(m_connection) == 0;
 }
 
-std::int64_t FrameSourceX11::FrameTimeOf(std::uint64_t msc, std::uint64_t ust) {
-  const auto ustNs = static_cast<std::int64_t>(ust) * 1000;
-  if (m_anchored && msc > m_anchorMsc) {
-    const std::int64_t time = m_anchorNs + static_cast<std::int64_t>(msc - m_anchorMsc) * m_period;
-    const std::int64_t off = ustNs - time;
-    if (std::llabs(off) <= m_period / 2) {
-      m_outliers = 0;
-      // The period is measured afresh from the anchor's first frame each time the span has
-      // doubled, so that the stamps' jitter spreads over ever more frames.
-      const std::uint64_t span = msc - m_measureMsc;
-      if (span >= m_nextMeasure) {
-        m_period = (ustNs - m_measureNs) / static_cast<std::int64_t>(span);
-        m_nextMeasure *= 2;
-      }
-      // The times follow the stamps part of the way: the phase settles where they are,
-      // and one stamp's jitter moves the frames by a fraction of it, never with a jump.
-      m_anchorMsc = msc;
-      m_anchorNs = time + off / kPhaseFollow;
-      return m_anchorNs;
-    }
-    // A frame stamped late now and then (the server woke late) keeps the counter's time;
-    // only a run of them (a new mode, another output, a first guess of the period far off)
-    // starts a new anchor, with the period the frames since the last one show.
-    if (++m_outliers < kOutliersToAnchor) return time;
-    const std::int64_t shown =
-        (ustNs - m_measureNs) / static_cast<std::int64_t>(msc - m_measureMsc);
-    if (shown >= kMinPeriodNs && shown <= kMaxPeriodNs) m_period = shown;
-  }
-  m_anchored = true;
-  m_outliers = 0;
-  m_anchorMsc = m_measureMsc = msc;
-  m_anchorNs = m_measureNs = ustNs;
-  m_nextMeasure = kFirstMeasureFrames;
-  m_checkSpan = 1;
-  return ustNs;
-}
-
 void FrameSourceX11::RequestFrame(xcb_connection_t* connection, std::uint64_t msc) {
   // The first request names a frame gone by, so that its answer tells the counter now;
   // each later one the frame after the last seen, unless told which.
@@ -233,11 +177,6 @@ void FrameSourceX11::RequestFrame(xcb_connection_t* connection, std::uint64_t ms
   if (msc == 0 && m_haveMsc) msc = m_lastMsc + 1;
   xcb_present_notify_msc(connection, m_window, m_serial, msc, 0, 0);
   m_requested = true;
-}
-
-std::uint64_t FrameSourceX11::NextMsc() const {
-  const std::int64_t since = SteadyNowNs() - m_anchorNs;
-  return m_anchorMsc + (since > 0 ? static_cast<std::uint64_t>(since / m_period) : 0) + 1;
 }
 
 std::optional<std::int64_t> FrameSourceX11::CompletedFrame() {
@@ -249,7 +188,7 @@ std::optional<std::int64_t> FrameSourceX11::CompletedFrame() {
     m_haveMsc = true;
     return std::nullopt;
   }
-  return FrameTimeOf(m_lastMsc, m_lastUst);
+  return m_counter.Sample(m_lastMsc, static_cast<std::int64_t>(m_lastUst) * 1000);
 }
 
 std::int64_t FrameSourceX11::WaitForFrame() {
@@ -282,12 +221,13 @@ std::int64_t FrameSourceX11::WaitForFrame() {
 // timeout of nanoseconds, never Qt's whole milliseconds: a 16 ms timer runs at 62.5 Hz),
 // while the window's events are read as they come.
 std::int64_t FrameSourceX11::TimerFrame() {
+  const std::int64_t period = m_counter.PeriodNs();
   std::int64_t now = SteadyNowNs();
-  if (m_next == 0) m_next = now + m_period;
+  if (m_next == 0) m_next = now + period;
   // Frames missed (the thread was held up) are skipped, not caught up one by one.
-  if (m_next <= now) m_next += ((now - m_next) / m_period + 1) * m_period;
+  if (m_next <= now) m_next += ((now - m_next) / period + 1) * period;
   const std::int64_t frame = m_next;
-  m_next += m_period;
+  m_next += period;
   while (!m_interrupted.load() && (now = SteadyNowNs()) < frame) {
     const std::int64_t left = frame - now;
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
@@ -326,7 +266,7 @@ bool FrameSourceX11::Watch(std::function<void(std::int64_t timeNs)> frame) {
   if (!m_requested) {
     // Where the counter is known, the frame after the one now (a frame gone by is answered
     // at once, stamped with no frame's time).
-    RequestFrame(m_connection, m_anchored ? NextMsc() : 0);
+    RequestFrame(m_connection, m_counter.Anchored() ? m_counter.NextMsc(SteadyNowNs()) : 0);
     xcb_flush(m_connection);
   }
   WatchedReady();
@@ -396,23 +336,17 @@ bool FrameSourceX11::StartWatchTimer() {
 bool FrameSourceX11::ArmWatchTimer(std::int64_t now) {
   // The next frame: where the counter puts it once an answer has anchored it, else one
   // period from now.
-  std::int64_t next = now + m_period;
-  if (m_anchored) {
-    const std::int64_t since = now - m_anchorNs;
-    next = m_anchorNs + (since < 0 ? 0 : since / m_period + 1) * m_period;
-  }
-  m_timerStart = next - m_period;
+  const std::int64_t next = m_counter.NextFrameNs(now);
+  m_timerPeriod = m_counter.PeriodNs();
+  m_timerStart = next - m_timerPeriod;
   m_timerFrames = 0;
-  // Soon after a new anchor and then ever less often; a few frames after one off the
-  // count, so that a run of them means more than a busy moment of the server.
-  m_framesToCheck = static_cast<std::int64_t>(m_outliers > 0 ? kFramesAfterOutlier : m_checkSpan);
-  m_checkSpan = std::min(m_checkSpan * 2, kFramesBetweenChecks);
+  m_framesToCheck = static_cast<std::int64_t>(m_counter.TakeSampleSpan());
   const auto spec = [](std::int64_t ns) {
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
   };
   // Frame k at the start + k periods, on the steady clock (CLOCK_MONOTONIC), as the
   // server's frame times are.
-  const itimerspec schedule{spec(m_period), spec(next)};
+  const itimerspec schedule{spec(m_timerPeriod), spec(next)};
   return timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &schedule, nullptr) == 0;
 }
 
@@ -431,10 +365,10 @@ void FrameSourceX11::TimerFrames(std::uint64_t expired) {
     // timer keeps to the display's phase and period; the request goes with this frame's
     // copy, on the application's connection.
     m_framesToCheck -= static_cast<std::int64_t>(expired);
-    if (m_framesToCheck <= 0 && !m_requested && m_anchored) {
+    if (m_framesToCheck <= 0 && !m_requested && m_counter.Anchored()) {
       xcb_connection_t* requests = m_application != nullptr ? m_application : m_connection;
-      RequestFrame(requests, NextMsc());
-      Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_period);
+      RequestFrame(requests, m_counter.NextMsc(SteadyNowNs()));
+      Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_timerPeriod);
       // Sent with the copy already, unless nothing moved.
       xcb_flush(requests);
       return;
@@ -443,7 +377,7 @@ void FrameSourceX11::TimerFrames(std::uint64_t expired) {
     xcb_disconnect(m_connection);
     m_connection = nullptr;
   }
-  Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_period);
+  Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_timerPeriod);
 }
 
 }  // namespace zentaline::platform

@@ -9,17 +9,18 @@
 #include <optional>
 
 #include "frame_source.h"
+#include "refresh_counter.h"
 
 class QSocketNotifier;
 
 namespace zentaline::platform {
 
-// The display frames of one caption window, on an X connection of its own so that waiting
-// for them never wakes Qt's event thread. Where the server has the Present extension, each
-// frame is a PresentCompleteNotify for a NotifyMSC request; its time is worked out from the
-// frame counter (MSC) and the refresh period measured over many frames, since the times the
-// server stamps jitter. Before that period is known it is RandR's refresh rate of the
-// screen, else 60 Hz. Without Present, an absolute periodic timer at that period stands in.
+// The display frames of one caption window, on an X connection of its own. Where the
+// server has the Present extension, a frame waited for is a PresentCompleteNotify for a
+// NotifyMSC request; its time comes from the frame counter (MSC) and the counter's stamps
+// through a RefreshCounter, since the stamps jitter. Before the period is measured it is
+// RandR's refresh rate of the screen, else 60 Hz. Without Present, an absolute periodic
+// timer at that period stands in.
 //
 // The same connection watches the window's mapping and visibility (each X client has its
 // own event mask on a window), so that the form can leave out frames nobody would see.
@@ -57,8 +58,6 @@ class FrameSourceX11 final : public FrameSource {
   std::int64_t TimerFrame();
   // Sends the NotifyMSC request for the next frame (or, at the first, for the counter now).
   void RequestFrame(xcb_connection_t* connection, std::uint64_t msc = 0);
-  // The counter's next frame after now, as the anchor and the period put it.
-  std::uint64_t NextMsc() const;
   // A frame seen among the events: its time, or nothing (the first answer only tells the
   // counter).
   std::optional<std::int64_t> CompletedFrame();
@@ -71,7 +70,6 @@ class FrameSourceX11 final : public FrameSource {
   bool StartWatchTimer();
   // Sets the timer to frame times on from `now`; false when the system refuses.
   bool ArmWatchTimer(std::int64_t now);
-  std::int64_t FrameTimeOf(std::uint64_t msc, std::uint64_t ust);
 
   bool m_opened = false;
   xcb_connection_t* m_connection = nullptr;
@@ -92,16 +90,8 @@ class FrameSourceX11 final : public FrameSource {
   std::uint64_t m_lastUst = 0;
   bool m_haveMsc = false;
 
-  // The anchor frame that frame times count from, and the period.
-  std::uint64_t m_anchorMsc = 0;
-  std::int64_t m_anchorNs = 0;
-  // The frame the period is measured from, and the span of the next measure.
-  std::uint64_t m_measureMsc = 0;
-  std::int64_t m_measureNs = 0;
-  std::uint64_t m_nextMeasure = 0;
-  int m_outliers = 0;
-  bool m_anchored = false;
-  std::int64_t m_period = kDefaultFramePeriodNs;
+  // The display's frames as the answers tell them; before any, RandR's period or 60 Hz.
+  RefreshCounter m_counter{kDefaultFramePeriodNs};
 
   // Without Present: the time of the next frame of the timer.
   std::int64_t m_next = 0;
@@ -115,9 +105,9 @@ class FrameSourceX11 final : public FrameSource {
   std::unique_ptr<QSocketNotifier> m_timerReady;
   std::int64_t m_timerStart = 0;
   std::uint64_t m_timerFrames = 0;
-  // Timer frames until the counter is asked again, and the span after the next answer.
+  // The timer's period as last set, and the timer frames until the counter is asked again.
+  std::int64_t m_timerPeriod = kDefaultFramePeriodNs;
   std::int64_t m_framesToCheck = 0;
-  std::uint64_t m_checkSpan = 1;
 };
 
 }  // namespace zentaline::platform
