@@ -60,4 +60,22 @@ class NotifiedFrameSource final : public FrameSource {
 // The refresh period assumed where the display tells none: 60 Hz.
 inline constexpr std::int64_t kDefaultFramePeriodNs = 16'666'667;
 
+// A timer's frames on a fixed schedule, so that the wake-up delays do not add up: the
+// first one period after the first call, each later one a period after the one before.
+class FrameSchedule {
+ public:
+  // The frame after `now`. Frames missed (the thread was held up) are skipped, not caught
+  // up one by one.
+  std::int64_t Next(std::int64_t now, std::int64_t period) {
+    if (m_next == 0) m_next = now + period;
+    if (m_next <= now) m_next += ((now - m_next) / period + 1) * period;
+    const std::int64_t frame = m_next;
+    m_next += period;
+    return frame;
+  }
+
+ private:
+  std::int64_t m_next = 0;
+};
+
 }  // namespace zentaline

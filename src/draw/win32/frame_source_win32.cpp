@@ -54,15 +54,6 @@ void FrameSourceWin32::Check() {
   if (!m_composition) MakeTimer();
 }
 
-std::int64_t FrameSourceWin32::NextFrame(std::int64_t now) {
-  if (m_next == 0) m_next = now + m_period;
-  // Frames missed (the thread was held up) are skipped, not caught up one by one.
-  if (m_next <= now) m_next += ((now - m_next) / m_period + 1) * m_period;
-  const std::int64_t frame = m_next;
-  m_next += m_period;
-  return frame;
-}
-
 std::int64_t FrameSourceWin32::WaitForFrame() {
   Check();
   if (m_interrupted.load()) return SteadyNowNs();
@@ -73,7 +64,7 @@ std::int64_t FrameSourceWin32::WaitForFrame() {
     MakeTimer();
   }
   const std::int64_t now = SteadyNowNs();
-  const std::int64_t frame = NextFrame(now);
+  const std::int64_t frame = m_schedule.Next(now, m_period);
   if (!m_timer) {
     Sleep(static_cast<DWORD>((frame - now) / 1'000'000));
     return frame;
@@ -108,7 +99,7 @@ void FrameSourceWin32::Unwatch() {
 
 void FrameSourceWin32::Arm() {
   const std::int64_t now = SteadyNowNs();
-  m_armed = NextFrame(now);
+  m_armed = m_schedule.Next(now, m_period);
   LARGE_INTEGER due;
   due.QuadPart = -((m_armed - now) / 100);
   SetWaitableTimer(m_timer.Get(), &due, 0, nullptr, nullptr, FALSE);

@@ -36,8 +36,6 @@ class FrameSourceWin32 final : public FrameSource {
   // The composition check at the first use, and the timer where there is none.
   void Check();
   void MakeTimer();
-  // The next frame on the schedule after `now`.
-  std::int64_t NextFrame(std::int64_t now);
   // Sets the timer to the next frame.
   void Arm();
   void Signalled();
@@ -45,7 +43,7 @@ class FrameSourceWin32 final : public FrameSource {
   bool m_checked = false;
   bool m_composition = false;
   std::int64_t m_period = kDefaultFramePeriodNs;
-  std::int64_t m_next = 0;
+  FrameSchedule m_schedule;
   platform::UniqueHandle m_timer;
   platform::UniqueHandle m_wake;
   std::atomic<bool> m_interrupted{false};

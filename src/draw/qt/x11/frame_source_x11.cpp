@@ -221,13 +221,8 @@ std::int64_t FrameSourceX11::WaitForFrame() {
 // timeout of nanoseconds, never Qt's whole milliseconds: a 16 ms timer runs at 62.5 Hz),
 // while the window's events are read as they come.
 std::int64_t FrameSourceX11::TimerFrame() {
-  const std::int64_t period = m_counter.PeriodNs();
   std::int64_t now = SteadyNowNs();
-  if (m_next == 0) m_next = now + period;
-  // Frames missed (the thread was held up) are skipped, not caught up one by one.
-  if (m_next <= now) m_next += ((now - m_next) / period + 1) * period;
-  const std::int64_t frame = m_next;
-  m_next += period;
+  const std::int64_t frame = m_schedule.Next(now, m_counter.PeriodNs());
   while (!m_interrupted.load() && (now = SteadyNowNs()) < frame) {
     const std::int64_t left = frame - now;
     const timespec timeout{static_cast<time_t>(left / 1'000'000'000),
@@ -312,8 +307,7 @@ void FrameSourceX11::WatchedReady() {
   }
   // Setting the timer clears what it has counted: a frame it has brought and its notifier
   // not yet told goes first.
-  std::uint64_t expired = 0;
-  if (read(m_timerFd, &expired, sizeof expired) == sizeof expired && expired > 0) {
+  if (const std::uint64_t expired = TimerExpirations(); expired > 0) {
     TimerFrames(expired);
     if (!m_watching) return;
   }
@@ -350,34 +344,37 @@ bool FrameSourceX11::ArmWatchTimer(std::int64_t now) {
   return timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &schedule, nullptr) == 0;
 }
 
-void FrameSourceX11::WatchedTimer() {
+std::uint64_t FrameSourceX11::TimerExpirations() {
   std::uint64_t expired = 0;
-  if (read(m_timerFd, &expired, sizeof expired) != sizeof expired || expired == 0) return;
-  if (!m_watching) return;
-  TimerFrames(expired);
+  if (read(m_timerFd, &expired, sizeof expired) != sizeof expired) return 0;
+  return expired;
+}
+
+void FrameSourceX11::WatchedTimer() {
+  const std::uint64_t expired = TimerExpirations();
+  if (expired > 0 && m_watching) TimerFrames(expired);
 }
 
 void FrameSourceX11::TimerFrames(std::uint64_t expired) {
   // Frames missed (the thread was held up) are skipped, not caught up one by one.
   m_timerFrames += expired;
+  xcb_connection_t* requests = nullptr;
   if (m_present) {
     // Now and then the counter is asked again, for the frame after this one, so that the
     // timer keeps to the display's phase and period; the request goes with this frame's
     // copy, on the application's connection.
     m_framesToCheck -= static_cast<std::int64_t>(expired);
     if (m_framesToCheck <= 0 && !m_requested && m_counter.Anchored()) {
-      xcb_connection_t* requests = m_application != nullptr ? m_application : m_connection;
+      requests = m_application != nullptr ? m_application : m_connection;
       RequestFrame(requests, m_counter.NextMsc(SteadyNowNs()));
-      Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_timerPeriod);
-      // Sent with the copy already, unless nothing moved.
-      xcb_flush(requests);
-      return;
     }
   } else if (!DrainEvents() && m_connection != nullptr) {
     xcb_disconnect(m_connection);
     m_connection = nullptr;
   }
   Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_timerPeriod);
+  // Sent with the copy already, unless nothing moved.
+  if (requests != nullptr) xcb_flush(requests);
 }
 
 }  // namespace zentaline::platform

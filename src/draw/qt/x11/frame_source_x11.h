@@ -65,6 +65,8 @@ class FrameSourceX11 final : public FrameSource {
   void WatchedReady();
   void Tell(std::int64_t timeNs);
   void WatchedTimer();
+  // What the timer has counted since it was last read (0: nothing).
+  std::uint64_t TimerExpirations();
   // Tells the last of the timer's `expired` frames.
   void TimerFrames(std::uint64_t expired);
   bool StartWatchTimer();
@@ -93,8 +95,8 @@ class FrameSourceX11 final : public FrameSource {
   // The display's frames as the answers tell them; before any, RandR's period or 60 Hz.
   RefreshCounter m_counter{kDefaultFramePeriodNs};
 
-  // Without Present: the time of the next frame of the timer.
-  std::int64_t m_next = 0;
+  // Without Present, for the pacing thread: the timer's frames.
+  FrameSchedule m_schedule;
 
   // While watched.
   bool m_watching = false;
