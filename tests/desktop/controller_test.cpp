@@ -225,11 +225,7 @@ TEST(controller_desktop, sigterm_closes_every_caption_window_also_while_a_choose
            std::to_string(rect->y + 8 + 13 + 12), "click", "1"});
   ASSERT_TRUE(WaitUntil([&] { return x.ClientWindows().size() > windowsBefore; }));
 
-  controller.Signal(SIGTERM);
-  const auto status = controller.Wait(20s);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->exitCode, 0);
-  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  StopController(controller);
   ExpectGeometrySaved(ini, 2);
 }
 
@@ -264,9 +260,7 @@ TEST(controller_desktop, a_hand_edit_of_movepix_reaches_every_window) {
   file.WriteString("WINDOW1", "movepix", "4");
   EXPECT_TRUE(WaitUntil([&] { return moving(windows[1]); }));
 
-  controller.Signal(SIGTERM);
-  ASSERT_TRUE(controller.Wait(20s));
-  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  StopController(controller);
 }
 
 TEST(controller_desktop, the_menu_keeps_its_leading_separator_without_window_entries) {
@@ -346,6 +340,7 @@ TEST(controller_desktop, fixed_dialogs_do_not_stay_minimised) {
   OpenTrayMenu(x, controller.pid());
   Xdotool({"key", "x"});
   ASSERT_TRUE(controller.Wait(20s));
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
 }
 
 TEST(controller_desktop, a_program_path_with_blanks_starts_although_the_reader_drops_its_quotes) {
@@ -360,9 +355,7 @@ TEST(controller_desktop, a_program_path_with_blanks_starts_although_the_reader_d
   const std::vector<xcb_window_t> windows = WaitForCaptionWindows(x, 1);
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_NE(windows[0], 0u);
-  controller.Signal(SIGTERM);
-  ASSERT_TRUE(controller.Wait(20s));
-  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  StopController(controller);
 }
 
 TEST(controller_desktop, a_second_start_hands_over_and_the_command_line_steers_the_running_one) {
@@ -549,8 +542,5 @@ TEST(controller_desktop, without_a_tray_it_says_so_once_and_docks_when_one_appea
   Xdotool({"key", "Escape"});
   EXPECT_EQ(notices(), 1);
 
-  controller.Signal(SIGTERM);
-  const auto status = controller.Wait(20s);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->exitCode, 0);
+  StopController(controller);
 }

@@ -71,8 +71,7 @@ TEST(dialog_screenshots, dialog_font_chooser_and_colour_chooser) {
   Xdotool({"key", "Escape"});
   ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
 
-  controller.Signal(SIGTERM);
-  ASSERT_TRUE(controller.Wait(20s));
+  StopController(controller);
 }
 
 TEST(dialog_screenshots, tray_menu_about_box_and_error_box) {
@@ -85,8 +84,7 @@ TEST(dialog_screenshots, tray_menu_about_box_and_error_box) {
     ASSERT_NE(menu, 0u);
     Save(x, menu, "tray_menu_no_windows.png");
     Xdotool({"key", "Escape"});
-    controller.Signal(SIGTERM);
-    ASSERT_TRUE(controller.Wait(20s));
+    StopController(controller);
   }
 
   TempDir dir;
@@ -116,6 +114,5 @@ TEST(dialog_screenshots, tray_menu_about_box_and_error_box) {
   Xdotool({"key", "Return"});
   ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Zentaline Controller").empty(); }));
 
-  controller.Signal(SIGTERM);
-  ASSERT_TRUE(controller.Wait(20s));
+  StopController(controller);
 }

@@ -27,14 +27,6 @@ Child StartListener() {
   return listener;
 }
 
-void StopController(Child& controller) {
-  controller.Signal(SIGTERM);
-  const auto status = controller.Wait(20s);
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->exitCode, 0);
-  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
-}
-
 }  // namespace
 
 TEST(dialog_desktop, apply_puts_the_window_on_top_at_once_with_one_reload_look_and_no_reload_all) {

@@ -202,10 +202,7 @@ TEST(reliability_limits, dialog_apply_is_not_held_up_by_a_reader_locking_the_dir
   EXPECT_TRUE(WaitUntil([&] { return x.HasState(windows[0], "_NET_WM_STATE_ABOVE"); }))
       << "the apply did not get through";
   EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "stayontop", ""), "1");
-  controller.Signal(SIGTERM);
-  const auto status = controller.Wait(20s);
-  ASSERT_TRUE(status) << "the controller hangs";
-  EXPECT_EQ(status->exitCode, 0);
+  StopController(controller);
 }
 
 // Saving as a user other than the file's owner keeps the file's owner, group, mode and

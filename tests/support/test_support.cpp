@@ -311,4 +311,13 @@ std::vector<ProcessInfo> ProcessesOnThisDisplay(std::string_view name) {
   return ProcessesWithEnv(name, "DISPLAY", display);
 }
 
+void StopController(Child& controller, std::chrono::milliseconds timeout) {
+  controller.Signal(SIGTERM);
+  const std::optional<ExitStatus> status = controller.Wait(timeout);
+  ASSERT_TRUE(status) << "the controller did not end on SIGTERM";
+  EXPECT_EQ(status->exitCode, 0) << controller.Errors();
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, timeout))
+      << "caption windows are left on the display";
+}
+
 }  // namespace zentaline::test

@@ -18,6 +18,7 @@
 //   listener.Signal(SIGTERM); listener.Wait();
 //
 //   EXPECT_TRUE(ProcessesOnThisDisplay("draw").empty());
+//   StopController(controller);                     // it and its caption windows end
 //
 // Programs are started with posix_spawn from an argument vector (never a shell), with all
 // signals at their defaults and none blocked. A bare program name is looked up on this
@@ -148,5 +149,11 @@ std::vector<ProcessInfo> ProcessesOnThisDisplay(std::string_view name);
 // Live processes named `name` started with `variable`=`value` in their environment.
 std::vector<ProcessInfo> ProcessesWithEnv(std::string_view name, std::string_view variable,
                                           std::string_view value);
+
+// Ends the controller with SIGTERM, as a session's end does, expects exit code 0, and waits
+// until no caption window is left on this display. The windows write their geometry into
+// the settings file as they close: a test's directory removed before they are gone makes
+// the write fail, and the window stays with its error box open.
+void StopController(Child& controller, std::chrono::milliseconds timeout = 20s);
 
 }  // namespace zentaline::test
