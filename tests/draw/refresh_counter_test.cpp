@@ -28,8 +28,7 @@ struct Display {
   std::int64_t TimeOf(std::uint64_t msc) const {
     return phase + static_cast<std::int64_t>(msc - kStartMsc) * period;
   }
-  // The frame an answer at `timeNs` names when asked for one gone by: the nearest, as
-  // Xvfb counts.
+  // The frame the server's count stands at, at `timeNs`: the nearest, as Xvfb counts.
   std::uint64_t MscAt(std::int64_t timeNs) const {
     return kStartMsc + static_cast<std::uint64_t>((timeNs - phase + period / 2) / period);
   }
@@ -39,6 +38,7 @@ struct Answer {
   std::uint64_t msc;
   std::int64_t told;   // the time the counter gives the frame
   std::int64_t truth;  // the display's time of the frame
+  std::int64_t period;  // the counter's period before the answer
 };
 
 template <typename Late>
@@ -48,7 +48,7 @@ std::vector<Answer> Ask(RefreshCounter& counter, const Display& display, std::ui
   std::uint64_t msc = fromMsc;
   int n = 0;
   std::int64_t stamp = display.TimeOf(msc) + late(n++);
-  answers.push_back({msc, counter.Sample(msc, stamp), display.TimeOf(msc)});
+  answers.push_back({msc, counter.Sample(msc, stamp), display.TimeOf(msc), 0});
   const std::int64_t end = display.TimeOf(fromMsc) + seconds * 1'000'000'000;
   std::int64_t now = stamp;
   while (now < end) {
@@ -56,16 +56,18 @@ std::vector<Answer> Ask(RefreshCounter& counter, const Display& display, std::ui
     const std::int64_t firstTimerFrame = counter.NextFrameNs(now);
     now = firstTimerFrame + static_cast<std::int64_t>(span - 1) * counter.PeriodNs();
     msc = counter.NextMsc(now);
-    // The server answers at the frame, or at once for a frame gone by, naming the frame
-    // of now.
-    if (display.TimeOf(msc) >= now) {
+    // The server answers at the frame, or at once for a frame its count has reached,
+    // naming the frame of now. Its count turns half a period before a frame's time, as
+    // Xvfb's does (it rounds the time to the nearest frame).
+    if (display.MscAt(now) < msc) {
       stamp = display.TimeOf(msc) + late(n++);
     } else {
       msc = display.MscAt(now);
       stamp = now + late(n++);
     }
     now = stamp;
-    answers.push_back({msc, counter.Sample(msc, stamp), display.TimeOf(msc)});
+    const std::int64_t period = counter.PeriodNs();
+    answers.push_back({msc, counter.Sample(msc, stamp), display.TimeOf(msc), period});
   }
   return answers;
 }
@@ -95,32 +97,59 @@ TEST(RefreshCounter, exact_stamps_give_the_displays_period_whatever_the_first_gu
   }
 }
 
-// Stamps late by up to 2 ms, and now and then by 12 ms (the server woke late): once the
-// first second has gone, the frames the counter tells stand evenly, each within a tenth of
-// a millisecond of the display's spacing, and the period stays within a tenth of a percent
-// of the display's.
-TEST(RefreshCounter, late_stamps_keep_the_frames_even) {
-  for (const double hz : {60.0, 50.0, 120.0}) {
-    SCOPED_TRACE(std::to_string(hz) + " Hz");
-    RefreshCounter counter(PeriodOf(60));
-    const Display display{PeriodOf(hz)};
-    std::uint32_t seed = 12345;
-    const std::vector<Answer> answers = Ask(counter, display, kStartMsc, 30, [&](int n) {
-      seed = seed * 1664525u + 1013904223u;
-      if (n % 17 == 16) return 12 * kMs;
-      return static_cast<std::int64_t>(seed >> 8) % (2 * kMs);
-    });
-    ASSERT_GT(answers.size(), 20u);
-    double worst = 0;
-    for (std::size_t i = 1; i < answers.size(); ++i) {
-      if (answers[i].truth - answers.front().truth < 1'000'000'000) continue;
-      const double frames = static_cast<double>(answers[i].msc - answers[i - 1].msc);
-      const double told = static_cast<double>(answers[i].told - answers[i - 1].told);
-      const double truth = static_cast<double>(answers[i].truth - answers[i - 1].truth);
-      worst = std::max(worst, std::abs(told - truth) / frames);
+// Jittered stamps: once two seconds have gone (from a first guess of 60 Hz), the frames
+// the counter tells stand evenly, each within a tenth of a millisecond of the display's
+// spacing, no answer moves them by more than a quarter of a millisecond (at 1,000 px/s, a
+// quarter of a pixel), and the period stays within a tenth of a percent of the display's. The jitter of two servers: one whose
+// stamps come late by up to 2 ms, and now and then by 12 ms (it woke late); one like Xvfb,
+// whose stamps stand up to a millisecond either side of the frame (its timer counts whole
+// milliseconds), with the first and every ninth one early by up to half a period (a frame
+// its count had reached already, answered at once).
+TEST(RefreshCounter, jittered_stamps_keep_the_frames_even) {
+  struct Jitter {
+    const char* name;
+    std::int64_t (*late)(int n, std::uint32_t random, std::int64_t period);
+  };
+  const Jitter jitters[] = {
+      {"late",
+       [](int n, std::uint32_t random, std::int64_t) -> std::int64_t {
+         if (n % 17 == 16) return 12 * kMs;
+         return random % (2 * kMs);
+       }},
+      {"early now and then",
+       [](int n, std::uint32_t random, std::int64_t period) -> std::int64_t {
+         if (n % 9 == 0) return -static_cast<std::int64_t>(random % (period / 2));
+         return static_cast<std::int64_t>(random % (2 * kMs)) - kMs;
+       }},
+  };
+  for (const Jitter& jitter : jitters) {
+    for (const double hz : {60.0, 50.0, 120.0}) {
+      SCOPED_TRACE(std::string(jitter.name) + ", " + std::to_string(hz) + " Hz");
+      RefreshCounter counter(PeriodOf(60));
+      const Display display{PeriodOf(hz)};
+      std::uint32_t seed = 12345;
+      const std::vector<Answer> answers = Ask(counter, display, kStartMsc, 30, [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return jitter.late(n, seed >> 8, display.period);
+      });
+      ASSERT_GT(answers.size(), 20u);
+      double worst = 0;
+      std::int64_t worstMove = 0;
+      for (std::size_t i = 1; i < answers.size(); ++i) {
+        const Answer& a = answers[i];
+        const Answer& before = answers[i - 1];
+        if (a.truth - answers.front().truth < 2'000'000'000) continue;
+        const std::int64_t frames = static_cast<std::int64_t>(a.msc - before.msc);
+        const double told = static_cast<double>(a.told - before.told);
+        const double truth = static_cast<double>(a.truth - before.truth);
+        worst = std::max(worst, std::abs(told - truth) / static_cast<double>(frames));
+        worstMove =
+            std::max<std::int64_t>(worstMove, std::llabs(a.told - before.told - frames * a.period));
+      }
+      EXPECT_LT(worst, kMs / 10.0);
+      EXPECT_LE(worstMove, kMs / 4);
+      EXPECT_NEAR(counter.PeriodNs(), display.period, display.period / 1000);
     }
-    EXPECT_LT(worst, kMs / 10.0);
-    EXPECT_NEAR(counter.PeriodNs(), display.period, display.period / 1000);
   }
 }
 
