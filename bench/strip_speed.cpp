@@ -5,9 +5,11 @@
 //
 // Grabs the strip from the root window every 100 ms for SECONDS. Each grab becomes a
 // profile of dark pixels per column; the shift between two grabs in a row is the one that
-// lines their profiles up best (0 to 400 pixels). Prints "speed P" in pixels per second,
-// the mean of the middle half of all pairs, so that a line change or a late grab does not
-// count; a median would be one pair's whole-pixel shift, up to a pixel per grab too low.
+// lines their profiles up best (0 to 400 pixels). Prints "speed P" in pixels per second:
+// the shifts over the time of the pairs whose speed lies within 30 % of the median, so
+// that a line change or a late grab does not count. The screen moves once a frame, so a
+// pair's shift holds one frame more or fewer now and then: the sums weigh those as they
+// come, where a trimmed mean of the pairs' speeds would leave out one side of them.
 //
 // With --filled it only waits, up to SECONDS, until text shows at both ends of the strip
 // (a line that comes in from the right edge has crossed it; only pixels darker than the
@@ -19,10 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -115,7 +117,11 @@ int main(int argc, char** argv) {
     xcb_disconnect(c);
     return filled ? 0 : 1;
   }
-  std::vector<double> speeds;
+  struct Pair {
+    int shift;
+    double seconds;
+  };
+  std::vector<Pair> pairs;
   std::vector<int> before = Profile(c, root, x, y, width, height);
   Clock::time_point beforeAt = Clock::now();
   const Clock::time_point end = beforeAt + std::chrono::seconds(seconds);
@@ -123,17 +129,25 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<int> after = Profile(c, root, x, y, width, height);
     const Clock::time_point afterAt = Clock::now();
-    const double elapsed = std::chrono::duration<double>(afterAt - beforeAt).count();
-    speeds.push_back(Shift(before, after) / elapsed);
+    pairs.push_back({Shift(before, after), std::chrono::duration<double>(afterAt - beforeAt).count()});
     before.swap(after);
     beforeAt = afterAt;
   }
+  std::vector<double> speeds;
+  for (const Pair& p : pairs) speeds.push_back(p.shift / p.seconds);
   std::sort(speeds.begin(), speeds.end());
-  const std::size_t quarter = speeds.size() / 4;
-  const auto first = speeds.begin() + static_cast<std::ptrdiff_t>(quarter);
-  const auto last = speeds.end() - static_cast<std::ptrdiff_t>(quarter);
-  const double speed = first < last ? std::accumulate(first, last, 0.0) / double(last - first) : 0.0;
-  std::printf("speed %.1f\n", speed);
+  const double median = speeds.empty() ? 0.0 : speeds[speeds.size() / 2];
+  // The distance over the time of the pairs near the median: a mean of the pairs' speeds
+  // would weigh the shifts that hold one frame more or fewer (the screen moves once a
+  // frame) unevenly.
+  int shift = 0;
+  double time = 0;
+  for (const Pair& p : pairs) {
+    if (std::abs(p.shift / p.seconds - median) > 0.3 * median) continue;
+    shift += p.shift;
+    time += p.seconds;
+  }
+  std::printf("speed %.1f\n", time > 0 ? shift / time : 0.0);
   xcb_disconnect(c);
   return 0;
 }
