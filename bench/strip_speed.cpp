@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<int> after = Profile(c, root, x, y, width, height);
     const Clock::time_point afterAt = Clock::now();
-    pairs.push_back({Shift(before, after), std::chrono::duration<double>(afterAt - beforeAt).count()});
+    const double elapsed = std::chrono::duration<double>(afterAt - beforeAt).count();
+    pairs.push_back({Shift(before, after), elapsed});
     before.swap(after);
     beforeAt = afterAt;
   }

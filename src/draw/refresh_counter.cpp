@@ -23,6 +23,11 @@ std::int64_t RefreshCounter::Sample(std::uint64_t msc, std::int64_t stampNs) {
     Restart(stamp);
     return m_anchorNs;
   }
+  // A frame no later than the newest kept tells nothing new.
+  const std::uint64_t newest =
+      m_farOff > 0 ? m_farOffStamps[static_cast<std::size_t>(m_farOff - 1)].msc
+                   : Kept(m_count - 1).msc;
+  if (msc <= newest) return TimeOf(msc);
   if (std::llabs(stampNs - Along(m_fitNs, m_fitMsc, msc, m_period)) > m_period / kFarOffShare) {
     m_farOffStamps[static_cast<std::size_t>(m_farOff)] = stamp;
     if (++m_farOff < kFarOffToRestart) return TimeOf(msc);
@@ -101,7 +106,8 @@ std::int64_t RefreshCounter::FittedPeriod() const {
   }
   const double spread = n * sxx - sx * sx;
   std::int64_t period = median;
-  if (n >= 3 && spread > 0) period = static_cast<std::int64_t>(std::llround((n * sxy - sx * sy) / spread));
+  if (n >= 3 && spread > 0)
+    period = static_cast<std::int64_t>(std::llround((n * sxy - sx * sy) / spread));
   return std::clamp(period, kMinPeriodNs, kMaxPeriodNs);
 }
 
@@ -115,7 +121,7 @@ std::int64_t RefreshCounter::FittedTime(std::uint64_t msc, std::int64_t period) 
 
 std::uint64_t RefreshCounter::NextMsc(std::int64_t nowNs) const {
   const std::int64_t since = nowNs - m_anchorNs;
-  return m_anchorMsc + (since > 0 ? static_cast<std::uint64_t>(since / m_period) : 0) + 1;
+  return m_anchorMsc + (since < 0 ? 0 : static_cast<std::uint64_t>(since / m_period) + 1);
 }
 
 std::int64_t RefreshCounter::NextFrameNs(std::int64_t nowNs) const {

@@ -80,7 +80,9 @@ class RefreshCounter {
                             std::int64_t period) {
     return ns + (static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from)) * period;
   }
-  std::int64_t TimeOf(std::uint64_t msc) const { return Along(m_anchorNs, m_anchorMsc, msc, m_period); }
+  std::int64_t TimeOf(std::uint64_t msc) const {
+    return Along(m_anchorNs, m_anchorMsc, msc, m_period);
+  }
 
   std::int64_t m_period;
   // The frames told: frame `m_anchorMsc` at `m_anchorNs`, one every `m_period`.

@@ -100,11 +100,11 @@ TEST(RefreshCounter, exact_stamps_give_the_displays_period_whatever_the_first_gu
 // Jittered stamps: once two seconds have gone (from a first guess of 60 Hz), the frames
 // the counter tells stand evenly, each within a tenth of a millisecond of the display's
 // spacing, no answer moves them by more than a quarter of a millisecond (at 1,000 px/s, a
-// quarter of a pixel), and the period stays within a tenth of a percent of the display's. The jitter of two servers: one whose
-// stamps come late by up to 2 ms, and now and then by 12 ms (it woke late); one like Xvfb,
-// whose stamps stand up to a millisecond either side of the frame (its timer counts whole
-// milliseconds), with the first and every ninth one early by up to half a period (a frame
-// its count had reached already, answered at once).
+// quarter of a pixel), and the period stays within a tenth of a percent of the display's.
+// The jitter of two servers: one whose stamps come late by up to 2 ms, and now and then by
+// 12 ms (it woke late); one like Xvfb, whose stamps stand up to a millisecond either side
+// of the frame (its timer counts whole milliseconds), with the first and every ninth one
+// early by up to half a period (a frame its count had reached already, answered at once).
 TEST(RefreshCounter, jittered_stamps_keep_the_frames_even) {
   struct Jitter {
     const char* name;
@@ -151,6 +151,25 @@ TEST(RefreshCounter, jittered_stamps_keep_the_frames_even) {
       EXPECT_NEAR(counter.PeriodNs(), display.period, display.period / 1000);
     }
   }
+}
+
+// An answer for a frame no later than the newest one sampled (one asked for before a
+// watch began again) is told from the fit and changes nothing.
+TEST(RefreshCounter, an_old_frame_changes_nothing) {
+  RefreshCounter counter(PeriodOf(60));
+  const Display display{PeriodOf(60)};
+  Ask(counter, display, kStartMsc, 3, [](int n) { return (n % 3) * kMs / 2; });
+  const std::int64_t period = counter.PeriodNs();
+  const std::int64_t now = display.TimeOf(kStartMsc + 200);
+  const std::uint64_t next = counter.NextMsc(now);
+  const std::int64_t nextTime = counter.NextFrameNs(now);
+  for (const std::uint64_t old : {next - 1, kStartMsc + 10, kStartMsc}) {
+    SCOPED_TRACE(old);
+    EXPECT_EQ(counter.Sample(old, display.TimeOf(old) + 7 * kMs),
+              nextTime - static_cast<std::int64_t>(next - old) * period);
+  }
+  EXPECT_EQ(counter.PeriodNs(), period);
+  EXPECT_EQ(counter.NextFrameNs(now), nextTime);
 }
 
 }  // namespace
