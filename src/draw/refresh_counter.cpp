@@ -28,7 +28,7 @@ std::int64_t RefreshCounter::Sample(std::uint64_t msc, std::int64_t stampNs) {
       m_farOff > 0 ? m_farOffStamps[static_cast<std::size_t>(m_farOff - 1)].msc
                    : Kept(m_count - 1).msc;
   if (msc <= newest) return TimeOf(msc);
-  if (std::llabs(stampNs - Along(m_fitNs, m_fitMsc, msc, m_period)) > m_period / kFarOffShare) {
+  if (std::llabs(stampNs - FittedTime(msc, m_period)) > m_period / kFarOffShare) {
     m_farOffStamps[static_cast<std::size_t>(m_farOff)] = stamp;
     if (++m_farOff < kFarOffToRestart) return TimeOf(msc);
     // The far-off stamps agree with each other, not with the fit: it starts again from
@@ -36,17 +36,15 @@ std::int64_t RefreshCounter::Sample(std::uint64_t msc, std::int64_t stampNs) {
     Restart(m_farOffStamps[0]);
     for (int i = 1; i < kFarOffToRestart; ++i) Add(m_farOffStamps[static_cast<std::size_t>(i)]);
     m_period = FittedPeriod();
-    m_anchorMsc = m_fitMsc = msc;
-    m_anchorNs = m_fitNs = FittedTime(msc, m_period);
+    m_anchorMsc = msc;
+    m_anchorNs = FittedTime(msc, m_period);
     return m_anchorNs;
   }
   m_farOff = 0;
   Add(stamp);
   const std::int64_t told = TimeOf(msc);
   m_period = FittedPeriod();
-  m_fitMsc = msc;
-  m_fitNs = FittedTime(msc, m_period);
-  std::int64_t shift = m_fitNs - told;
+  std::int64_t shift = FittedTime(msc, m_period) - told;
   if (KeptSpan() >= kSettledFrames) shift = std::clamp(shift, -kMaxShiftNs, kMaxShiftNs);
   m_anchorMsc = msc;
   m_anchorNs = told + shift;
@@ -59,8 +57,8 @@ void RefreshCounter::Restart(const Stamp& first) {
   m_farOff = 0;
   m_sampleSpan = 1;
   Add(first);
-  m_anchorMsc = m_fitMsc = first.msc;
-  m_anchorNs = m_fitNs = first.ns;
+  m_anchorMsc = first.msc;
+  m_anchorNs = first.ns;
 }
 
 void RefreshCounter::Add(const Stamp& stamp) {

@@ -85,12 +85,10 @@ class RefreshCounter {
   }
 
   std::int64_t m_period;
-  // The frames told: frame `m_anchorMsc` at `m_anchorNs`, one every `m_period`.
+  // The frames told: frame `m_anchorMsc` at `m_anchorNs`, one every `m_period`. They may
+  // lag behind the fit's own times (FittedTime), which the kept samples give.
   std::uint64_t m_anchorMsc = 0;
   std::int64_t m_anchorNs = 0;
-  // The fit's own time of frame `m_fitMsc`, which the frames told may lag behind.
-  std::uint64_t m_fitMsc = 0;
-  std::int64_t m_fitNs = 0;
   // The samples of the fit, oldest first from `m_first`, `m_count` of them.
   std::array<Stamp, kHistory> m_samples{};
   std::size_t m_first = 0;

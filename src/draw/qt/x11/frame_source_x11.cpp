@@ -72,10 +72,7 @@ void FrameSourceX11::Open() {
   m_opened = true;
   const xcb_window_t window = m_window;
   m_connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(m_connection) != 0) {
-    xcb_disconnect(m_connection);
-    m_connection = nullptr;
-  }
+  if (xcb_connection_has_error(m_connection) != 0) DropConnection();
   if (m_connection != nullptr) {
     if (const std::int64_t period = RandrPeriodNs(m_connection, window); period > 0)
       m_counter = RefreshCounter(period);
@@ -170,6 +167,14 @@ bool FrameSourceX11::DrainEvents() {
   return xcb_connection_has_error(m_connection) == 0;
 }
 
+// The connection is gone (or was never made): the timer goes on alone, at the period known
+// so far.
+void FrameSourceX11::DropConnection() {
+  m_present = false;
+  if (m_connection != nullptr) xcb_disconnect(m_connection);
+  m_connection = nullptr;
+}
+
 void FrameSourceX11::RequestFrame(xcb_connection_t* connection, std::uint64_t msc) {
   // The first request names a frame gone by, so that its answer tells the counter now;
   // each later one the frame after the last seen, unless told which.
@@ -200,10 +205,7 @@ std::int64_t FrameSourceX11::WaitForFrame() {
       xcb_flush(m_connection);
     }
     if (!DrainEvents()) {
-      // The connection is gone: the timer goes on alone.
-      m_present = false;
-      xcb_disconnect(m_connection);
-      m_connection = nullptr;
+      DropConnection();
       return TimerFrame();
     }
     if (m_completed) {
@@ -232,10 +234,7 @@ std::int64_t FrameSourceX11::TimerFrame() {
     if (m_wakeFd >= 0) fds[count++] = {m_wakeFd, POLLIN, 0};
     if (m_connection != nullptr) fds[count++] = {xcb_get_file_descriptor(m_connection), POLLIN, 0};
     ppoll(fds, count, &timeout, nullptr);
-    if (!DrainEvents() && m_connection != nullptr) {
-      xcb_disconnect(m_connection);
-      m_connection = nullptr;
-    }
+    if (!DrainEvents()) DropConnection();
   }
   return frame;
 }
@@ -289,11 +288,8 @@ void FrameSourceX11::Tell(std::int64_t timeNs) {
 void FrameSourceX11::WatchedReady() {
   if (!m_watching) return;
   if (!DrainEvents()) {
-    // The connection is gone: the timer goes on alone, at the period known so far.
     m_connectionReady->setEnabled(false);
-    m_present = false;
-    if (m_connection != nullptr) xcb_disconnect(m_connection);
-    m_connection = nullptr;
+    DropConnection();
     return;
   }
   if (!m_completed) return;
@@ -368,9 +364,8 @@ void FrameSourceX11::TimerFrames(std::uint64_t expired) {
       requests = m_application != nullptr ? m_application : m_connection;
       RequestFrame(requests, m_counter.NextMsc(SteadyNowNs()));
     }
-  } else if (!DrainEvents() && m_connection != nullptr) {
-    xcb_disconnect(m_connection);
-    m_connection = nullptr;
+  } else if (!DrainEvents()) {
+    DropConnection();
   }
   Tell(m_timerStart + static_cast<std::int64_t>(m_timerFrames) * m_timerPeriod);
   // Sent with the copy already, unless nothing moved.

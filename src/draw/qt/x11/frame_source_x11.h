@@ -55,6 +55,7 @@ class FrameSourceX11 final : public FrameSource {
   void HandleEvent(xcb_generic_event_t* event);
   // Handles what the connection holds; false once it has failed.
   bool DrainEvents();
+  void DropConnection();
   std::int64_t TimerFrame();
   // Sends the NotifyMSC request for the next frame (or, at the first, for the counter now).
   void RequestFrame(xcb_connection_t* connection, std::uint64_t msc = 0);
