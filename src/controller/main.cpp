@@ -5,6 +5,7 @@
 
 #include "file_stamp.h"
 #include "settings.h"
+#include "settings_location.h"
 
 namespace zentaline::controller {
 
@@ -35,7 +36,7 @@ TFM_Main::~TFM_Main() {
 
 void TFM_Main::FormCreate() {
   // Registered before any child starts, so that a child's first broadcast is understood.
-  m_shell.OpenControlChannel();
+  m_shell.OpenControlChannel(SettingsFileKey(platform::CanonicalSettingsPath(IniFile->Path())));
   const int childCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
   if (childCount > settings::sys::kMaxChildCount)
     std::fprintf(stderr, "controller: childcount %d is more than %d; windows %d and up are not started\n",

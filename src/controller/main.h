@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,9 +39,10 @@ class TrayShell {
   // system's close requests). Called once, from the form's constructor.
   virtual void Attach(TFM_Main& form) = 0;
 
-  // The control message: opened once, before any caption window starts; a broadcast
-  // before that sends nothing.
-  virtual void OpenControlChannel() = 0;
+  // The control message: opened once, before any caption window starts, for the settings
+  // file with `settingsKey`; each broadcast carries that key, so that only the windows of
+  // that file act on it. A broadcast before the opening sends nothing.
+  virtual void OpenControlChannel(std::uint32_t settingsKey) = 0;
   virtual void Broadcast(ControlCode code) = 0;
 
   // Builds POP_Main from `layout`, top to bottom. A window entry's click calls the form's

@@ -10,6 +10,7 @@
 #include "control_message.h"
 #include "drawctl_thread.h"
 #include "settings.h"
+#include "settings_location.h"
 #include "thread_priority.h"
 
 namespace zentaline {
@@ -48,6 +49,7 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::string& iniPath, Caption
     : m_surface(surface),
       m_windowNumber(std::move(windowNumber)),
       m_iniFile(iniPath),
+      m_settingsKey(SettingsFileKey(platform::CanonicalSettingsPath(iniPath))),
       m_settings(m_iniFile, settings::WindowSection(m_windowNumber), *this, m_scroll),
       m_textChangeTimer(m_surface.MakeTimer([this] { TextChangeTimerTimer(); })),
       m_startLoad(std::make_unique<IniFile::Load>(m_iniFile)),
@@ -226,10 +228,37 @@ void TFM_Main::WMDrawTick() {
   m_scroll.Step(client.width, client.height, *this);
 }
 
-void TFM_Main::ControlMessage(std::int32_t code) {
-  ++m_controlMessages;
+void TFM_Main::ControlMessage(std::int32_t code, std::uint32_t key) {
+  if (!ControlCodeMeantFor(key, m_settingsKey)) {
+    ++m_foreignCodes;
+    ++m_controlMessages;
+    return;
+  }
   // Once the window has closed, none acts any more.
-  if (!m_finished) AppMessage(code);
+  if (m_finished) {
+    ++m_controlMessages;
+    return;
+  }
+  ++m_codesPending;
+  if (m_pendingControl.Add(code)) {
+    m_surface.Later([this, alive = std::weak_ptr<char>(m_alive)] {
+      if (!alive.expired()) ActOnControl();
+    });
+  } else if (!m_pendingControl.Pending()) {
+    // An unknown code while nothing waits: nothing to act on.
+    m_controlMessages += std::exchange(m_codesPending, 0);
+  }
+}
+
+void TFM_Main::ActOnControl() {
+  const std::optional<std::int32_t> code = m_pendingControl.Take();
+  m_controlMessages += std::exchange(m_codesPending, 0);
+  if (!code || m_finished) return;
+  try {
+    AppMessage(*code);
+  } catch (...) {
+    m_surface.ShowCurrentException();
+  }
 }
 
 void TFM_Main::AppMessage(std::int32_t code) {
@@ -360,6 +389,7 @@ std::string TFM_Main::TickReport() const {
   const SavedGeometry::Rect window = m_surface.ClientArea();
   return "posted " + std::to_string(m_ticksPosted.load()) + "\nhandled " +
          std::to_string(m_ticksHandled) + "\ncontrol " + std::to_string(m_controlMessages) +
+         "\nforeign " + std::to_string(m_foreignCodes) +
          "\nimage " + std::to_string(m_imageWidth) + " " + std::to_string(m_imageHeight) +
          "\nwindow " + std::to_string(window.width) + " " + std::to_string(window.height) +
          "\nmonitors " + std::to_string(m_savedGeometry.Monitors().size()) +

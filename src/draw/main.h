@@ -13,11 +13,13 @@
 #include "caption_font.h"
 #include "caption_layout.h"
 #include "change_timer.h"
+#include "control_message.h"
 #include "frame_clock.h"
 #include "frame_source.h"
 #include "ini_file.h"
 #include "message_text.h"
 #include "monitor_placement.h"
+#include "pending_control.h"
 #include "render_metrics.h"
 #include "saved_geometry.h"
 #include "scroll_engine.h"
@@ -108,6 +110,9 @@ class CaptionSurface {
   // The UI thread's loop for the pacing thread, and a repeating timer of it.
   virtual std::shared_ptr<UiThread> UiLoop() = 0;
   virtual std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) = 0;
+  // Runs `task` on the UI thread's loop after the events queued so far (never inside the
+  // call), in whatever loop runs then.
+  virtual void Later(std::function<void()> task) = 0;
   // Runs the window's close path now (re-entering the form's CloseRequested).
   virtual void RequestClose() = 0;
   // Ends the program once the form has closed.
@@ -138,8 +143,13 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   // Shows the error boxes of the malformed values the loads met, once a load is over.
   void ShowLoadErrors();
 
-  // A control code received, in whatever loop delivered it.
-  void ControlMessage(std::int32_t code);
+  // A control code received, in whatever loop delivered it, with the key of the settings
+  // file it is meant for (kEveryWindowKey for every window). The codes meant for this
+  // window that come before it has acted on them are merged (see PendingControl) and acted
+  // on once, from the loop, after the events queued by then.
+  void ControlMessage(std::int32_t code, std::uint32_t key);
+  // The key of this window's settings file, which its controller's codes carry.
+  std::uint32_t SettingsKey() const { return m_settingsKey; }
   // One tick event reached the window: a scroll step, or with smooth motion a frame.
   void DrawTick();
   // The window system lost what the window showed (an expose): a smooth window presents
@@ -167,8 +177,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   // window manager may have moved it since, in answer to the change).
   void MonitorsChanged(const SavedGeometry::Rect& seen);
 
-  // The tick report: ticks posted and handled, control messages, image and window sizes,
-  // the monitors known.
+  // The tick report: ticks posted and handled, control messages (and of them, those for
+  // another settings file's windows), image and window sizes, the monitors known.
   std::string TickReport() const;
   void WriteTickReport();
 
@@ -181,6 +191,7 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void FormShow();
   bool FormCloseQuery();
   void FormClose();
+  void ActOnControl();
   void AppMessage(std::int32_t code);
   void WMDrawTick();
   // Smooth motion: the steps due by the frame's time, then one present.
@@ -232,6 +243,12 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   CaptionSurface& m_surface;
   std::string m_windowNumber;
   IniFile m_iniFile;
+  std::uint32_t m_settingsKey;
+  PendingControl m_pendingControl;
+  // Codes merged into the pending action, counted as handled once it runs.
+  long long m_codesPending = 0;
+  // Lives as long as the form: an action queued for a form that is gone does nothing.
+  std::shared_ptr<char> m_alive = std::make_shared<char>();
   ScrollEngine m_scroll;
   FrameClock m_frameClock;
   // The smooth mode the pacing thread was last given.
@@ -268,7 +285,10 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
 
   std::atomic<long long> m_ticksPosted{0};  // counted by the pacing thread
   long long m_ticksHandled = 0;
+  // Codes handled: acted on, merged into an action taken, or ignored.
   long long m_controlMessages = 0;
+  // Codes ignored because they carried another settings file's key.
+  long long m_foreignCodes = 0;
   long long m_frames = 0;
   long long m_presents = 0;
   // Opt-in log of every present (ZENTALINE_PRESENT_LOG=path): steady-clock nanoseconds and

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "control_message.h"
 
 namespace zentaline::platform {
 namespace {
@@ -22,9 +21,10 @@ ControlChannel::ControlChannel() : m_message(RegisterWindowMessageW(WideName().c
                              std::to_string(GetLastError()) + ")");
 }
 
-void ControlChannel::Broadcast(std::int32_t code) const {
+void ControlChannel::Broadcast(KeyedCode message) const {
   // Posting to all windows never blocks; a window whose queue is full misses it.
-  PostMessageW(HWND_BROADCAST, m_message, static_cast<WPARAM>(static_cast<std::uint32_t>(code)), 0);
+  PostMessageW(HWND_BROADCAST, m_message, static_cast<WPARAM>(static_cast<std::uint32_t>(message.code)),
+               static_cast<LPARAM>(message.key));
 }
 
 }  // namespace zentaline::platform

@@ -1,10 +1,11 @@
 #pragma once
 
 // The control message on Windows: a registered window message posted to every top-level
-// window with the code in wParam and 0 in lParam. Nothing is acknowledged or retried.
+// window with the code in wParam and in lParam the key of the settings file it is meant
+// for, 0 for every window (see control_message.h). Nothing is acknowledged or retried.
 //
 //   ControlChannel channel;                  // registers the message
-//   channel.Broadcast(CTRL_CLOSE);           // controller, test sender
+//   channel.Broadcast({CTRL_CLOSE, key});    // controller, test sender
 //   window.On(channel.Message(), ...);       // caption window: its own handle only
 //
 // A caption window acts on the copy posted to its own handle, so one broadcast acts once
@@ -13,6 +14,8 @@
 #include <windows.h>
 
 #include <cstdint>
+
+#include "control_message.h"
 
 namespace zentaline::platform {
 
@@ -23,11 +26,13 @@ class ControlChannel {
 
   UINT Message() const { return m_message; }
 
-  // Posts `code` to all top-level windows; a refused post is ignored.
-  void Broadcast(std::int32_t code) const;
+  // Posts the code with its key to all top-level windows; a refused post is ignored.
+  void Broadcast(KeyedCode message) const;
 
-  // The code carried by a control message's wParam.
-  static std::int32_t Code(WPARAM wParam) { return static_cast<std::int32_t>(wParam); }
+  // The code and key a control message carries.
+  static KeyedCode Received(WPARAM wParam, LPARAM lParam) {
+    return {static_cast<std::int32_t>(wParam), static_cast<std::uint32_t>(lParam)};
+  }
 
  private:
   UINT m_message = 0;

@@ -37,15 +37,15 @@ ControlChannel ControlChannel::ForApplication() {
   return ControlChannel(connection, DefaultScreenNumber());
 }
 
-void ControlChannel::Broadcast(std::int32_t code) const {
+void ControlChannel::Broadcast(KeyedCode message) const {
   xcb_client_message_event_t event;
   std::memset(&event, 0, sizeof event);
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = m_root;
   event.type = m_atom;
-  event.data.data32[0] = static_cast<std::uint32_t>(code);
-  event.data.data32[1] = 0;
+  event.data.data32[0] = static_cast<std::uint32_t>(message.code);
+  event.data.data32[1] = message.key;
   // Not propagated: the root has no parent, and only clients that selected the mask on the
   // root itself (each exactly once) are meant.
   xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE,
@@ -53,13 +53,13 @@ void ControlChannel::Broadcast(std::int32_t code) const {
   xcb_flush(m_connection);
 }
 
-std::optional<std::int32_t> ControlChannel::Decode(const xcb_generic_event_t* event) const {
+std::optional<KeyedCode> ControlChannel::Decode(const xcb_generic_event_t* event) const {
   // The top bit marks events that came through SendEvent, as every broadcast does.
   if (!event || (event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return std::nullopt;
   const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
   if (message->type != m_atom || message->format != 32 || message->window != m_root)
     return std::nullopt;
-  return static_cast<std::int32_t>(message->data.data32[0]);
+  return KeyedCode{static_cast<std::int32_t>(message->data.data32[0]), message->data.data32[1]};
 }
 
 void ControlChannel::ListenOnRoot() const {
@@ -75,7 +75,7 @@ void ControlChannel::ListenOnRoot() const {
   std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
-ControlMessageReceiver::ControlMessageReceiver(std::function<void(std::int32_t)> onCode)
+ControlMessageReceiver::ControlMessageReceiver(std::function<void(KeyedCode)> onCode)
     : m_channel(ControlChannel::ForApplication()), m_onCode(std::move(onCode)) {
   // Qt selects property changes on the root for its own use; make sure of it anyway, since
   // without them no broadcast arrives.
@@ -90,12 +90,12 @@ ControlMessageReceiver::~ControlMessageReceiver() {
 bool ControlMessageReceiver::nativeEventFilter(const QByteArray& eventType, void* message,
                                                qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
-  if (std::optional<std::int32_t> code =
+  if (std::optional<KeyedCode> received =
           m_channel.Decode(static_cast<const xcb_generic_event_t*>(message))) {
     // Acted on from the event loop rather than inside Qt's event reader, so that what the
     // reaction does (close a window, open an error box) happens as in any event handler.
     QMetaObject::invokeMethod(
-        this, [this, c = *code] { m_onCode(c); }, Qt::QueuedConnection);
+        this, [this, r = *received] { m_onCode(r); }, Qt::QueuedConnection);
   }
   return false;
 }

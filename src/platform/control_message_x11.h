@@ -4,19 +4,20 @@
 // receives it once.
 //
 // A broadcast is a ClientMessage (format 32, window = the root, type = the atom named
-// kControlMessageName, data.l[0] = the code, data.l[1] = 0) sent to the root window with
+// kControlMessageName, data.l[0] = the code, data.l[1] = the key of the settings file it is
+// meant for, 0 for every window; see control_message.h) sent to the root window with
 // PropertyChangeMask, so that every client that selects property changes on the root gets
 // exactly one copy, whether or not a window manager runs and however many windows the
 // client has. Nothing is acknowledged or retried.
 //
 //   ControlChannel channel = ControlChannel::ForApplication();   // Qt program
-//   channel.Broadcast(CTRL_CLOSE);
+//   channel.Broadcast({CTRL_CLOSE, key});
 //
-//   ControlMessageReceiver receiver([](std::int32_t code) { ... });  // Qt program
+//   ControlMessageReceiver receiver([](KeyedCode received) { ... });  // Qt program
 //
-//   ControlChannel channel(connection, screen);                     // plain xcb tool
+//   ControlChannel channel(connection, screen);                       // plain xcb tool
 //   channel.ListenOnRoot();
-//   if (std::optional<std::int32_t> code = channel.Decode(event)) ...
+//   if (std::optional<KeyedCode> received = channel.Decode(event)) ...
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -25,6 +26,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+#include "control_message.h"
 
 namespace zentaline::platform {
 
@@ -36,11 +39,12 @@ class ControlChannel {
   // The connection of the running QGuiApplication (xcb platform); throws otherwise.
   static ControlChannel ForApplication();
 
-  // Sends `code` to every client listening on the root and flushes.
-  void Broadcast(std::int32_t code) const;
-  // The code when `event` is a control message: a ClientMessage of our atom, format 32,
-  // on our root window. Anything else (other atoms, formats, windows) gives nothing.
-  std::optional<std::int32_t> Decode(const xcb_generic_event_t* event) const;
+  // Sends the code with its key to every client listening on the root and flushes.
+  void Broadcast(KeyedCode message) const;
+  // The code and key when `event` is a control message: a ClientMessage of our atom,
+  // format 32, on our root window. Anything else (other atoms, formats, windows) gives
+  // nothing.
+  std::optional<KeyedCode> Decode(const xcb_generic_event_t* event) const;
   // Adds PropertyChangeMask to this client's event mask on the root, keeping the rest, and
   // waits until the server has it; from then on this client receives broadcasts.
   void ListenOnRoot() const;
@@ -55,21 +59,22 @@ class ControlChannel {
 };
 
 // Receives control messages in a Qt program: from construction to destruction, `onCode` is
-// called with the code of every control message the application's connection receives, on
+// called with the code and key of every control message the application's connection
+// receives, on
 // the GUI thread from the event loop (including nested loops of dialogs and window moves).
 // The call goes through QCoreApplication::notify like any event handler, so an exception
 // from `onCode` reaches the application's notify. Unknown codes are passed on; ignoring
 // them is the receiver's business. The X event itself is never consumed.
 class ControlMessageReceiver : public QObject, public QAbstractNativeEventFilter {
  public:
-  explicit ControlMessageReceiver(std::function<void(std::int32_t code)> onCode);
+  explicit ControlMessageReceiver(std::function<void(KeyedCode received)> onCode);
   ~ControlMessageReceiver() override;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   ControlChannel m_channel;
-  std::function<void(std::int32_t)> m_onCode;
+  std::function<void(KeyedCode)> m_onCode;
 };
 
 }  // namespace zentaline::platform

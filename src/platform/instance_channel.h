@@ -60,8 +60,4 @@ struct InstanceDelivery {
 InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view request,
                                      bool claimedElsewhere);
 
-// The path that names a settings file for the claim: absolute, with symbolic links, "."
-// and ".." resolved as far as the path exists (and on Windows, in one case).
-std::string CanonicalSettingsPath(const std::string& path);
-
 }  // namespace zentaline::platform

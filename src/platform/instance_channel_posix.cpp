@@ -301,11 +301,4 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
   return delivery;
 }
 
-std::string CanonicalSettingsPath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-  if (error) return std::filesystem::absolute(path, error).lexically_normal().string();
-  return canonical.string();
-}
-
 }  // namespace zentaline::platform

@@ -23,4 +23,9 @@ bool SettingsBesideProgramsOnly();
 // (the file exists, or there is no default configuration), else what went wrong.
 std::string CreatePerUserFile(const std::string& path, const std::string& defaultsPath);
 
+// The path that names a settings file however it is reached (the controller's claim, the
+// control message's key): absolute, with symbolic links, "." and ".." resolved as far as
+// the path exists (and on Windows, in one case).
+std::string CanonicalSettingsPath(const std::string& path);
+
 }  // namespace zentaline::platform

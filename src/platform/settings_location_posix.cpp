@@ -101,4 +101,11 @@ std::string CreatePerUserFile(const std::string& path, const std::string& defaul
   return error;
 }
 
+std::string CanonicalSettingsPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  if (error) return std::filesystem::absolute(path, error).lexically_normal().string();
+  return canonical.string();
+}
+
 }  // namespace zentaline::platform

@@ -48,4 +48,40 @@ bool SettingsBesideProgramsOnly() { return true; }
 // There is no per-user file on Windows; nothing to do.
 std::string CreatePerUserFile(const std::string&, const std::string&) { return {}; }
 
+std::string CanonicalSettingsPath(const std::string& path) {
+  const std::wstring given = WideFromBytes(path);
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(n < full.size() ? n : 0);
+  if (full.empty()) full = given;
+  // An existing file: its final name, with links and junctions resolved.
+  const HANDLE file = CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD m = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (m >= final.size()) {
+      final.resize(m);
+      m = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(file);
+    if (m > 0 && m < final.size()) {
+      final.resize(m);
+      if (final.starts_with(L"\\\\?\\UNC\\")) {
+        final = L"\\\\" + final.substr(8);
+      } else if (final.starts_with(L"\\\\?\\")) {
+        final = final.substr(4);
+      }
+      full = final;
+    }
+  }
+  // Names differ only in case on Windows.
+  CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return Utf8FromWide(full);
+}
+
 }  // namespace zentaline::platform

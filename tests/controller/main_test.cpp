@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_location.h"
 #include "test_support.h"
 
 using namespace zentaline::controller;
@@ -25,7 +26,10 @@ class FakeTray : public TrayShell {
   explicit FakeTray(Log& log) : m_log(log) {}
 
   void Attach(TFM_Main& form) override { this->form = &form; }
-  void OpenControlChannel() override { m_log.push_back("channel"); }
+  void OpenControlChannel(std::uint32_t settingsKey) override {
+    m_log.push_back("channel");
+    key = settingsKey;
+  }
   void Broadcast(zentaline::ControlCode code) override {
     m_log.push_back("broadcast " + std::to_string(code));
   }
@@ -74,6 +78,7 @@ class FakeTray : public TrayShell {
   TFM_Main* form = nullptr;
   std::function<void()> onAbout;
   std::deque<std::function<void()>> later;
+  std::uint32_t key = zentaline::kEveryWindowKey;
 
  private:
   Log& m_log;
@@ -129,6 +134,9 @@ TEST_F(tray_form, start_opens_the_channel_before_any_child_and_lists_the_started
   // Only the started windows can be asked for.
   EXPECT_EQ(form->HandleInstanceRequest("settings 1"), static_cast<int>(Answer::NoSuchWindow));
   EXPECT_EQ(form->HandleInstanceRequest("settings 2"), static_cast<int>(Answer::Done));
+  // The codes carry the key of the file however it was named, as its windows compute it.
+  EXPECT_EQ(tray.key, zentaline::SettingsFileKey(zentaline::platform::CanonicalSettingsPath(m_ini)));
+  EXPECT_NE(tray.key, zentaline::kEveryWindowKey);
 }
 
 TEST_F(tray_form, exit_stops_the_timer_before_code_1_and_frees_after_the_loop) {

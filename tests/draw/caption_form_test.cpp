@@ -176,6 +176,15 @@ class FakeSurface final : public CaptionSurface {
   void ShowError(const std::string& message) override { Log("error " + message); }
   void ShowCurrentException() override { Log("exception"); }
   void SaveTickReport(const std::string&) override {}
+  void Later(std::function<void()> task) override { later.push_back(std::move(task)); }
+  // Runs what was handed to Later, as the loop would, until nothing is left.
+  void RunLater() {
+    while (!later.empty()) {
+      const std::function<void()> task = std::move(later.front());
+      later.pop_front();
+      task();
+    }
+  }
 
   Calls TakeCalls() { return std::exchange(calls, {}); }
 
@@ -185,6 +194,7 @@ class FakeSurface final : public CaptionSurface {
   std::shared_ptr<QueueUiThread> ui = std::make_shared<QueueUiThread>();
   std::atomic<int> ticksPosted{0};
   std::vector<FakeTimer*> timers;  // owned by the form
+  std::deque<std::function<void()>> later;
   Calls calls;
   std::vector<std::string> presents;
   std::shared_ptr<TestFrames> frames = std::make_shared<TestFrames>();
@@ -216,6 +226,12 @@ class CaptionForm : public ::testing::Test {
     m_form->ShowLoadErrors();
   }
   void Rewrite(const std::string& ini) { m_dir.Write("zentaline.ini", ini); }
+  // Delivers `codes` as one batch that the window receives before it acts, with `key`,
+  // then lets the loop run.
+  void Send(const std::vector<std::int32_t>& codes, std::uint32_t key = kEveryWindowKey) {
+    for (const std::int32_t code : codes) m_form->ControlMessage(code, key);
+    m_surface.RunLater();
+  }
   std::int32_t Saved(const char* key) const {
     const IniFile file(m_ini);
     return file.ReadInteger("WINDOW0", key, -1);
@@ -235,13 +251,16 @@ TEST_F(CaptionForm, first_show_is_one_request_and_one_render_from_the_file) {
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 10,20 300x24"}));
 }
 
-// Each row: what the file says next, the codes sent, and what the window is asked for.
+// Each row: what the file says next, the codes that come before the window acts on them
+// and the settings file they are meant for, and what the window is asked for.
 TEST_F(CaptionForm, control_codes_reload_render_and_close) {
+  enum Key { Every, Own, Other };
   struct Case {
     const char* name;
     std::string extra;  // keys added to the window's section before the codes
     std::vector<std::int32_t> codes;
     Calls calls;
+    Key key = Every;
   };
   const std::vector<Case> cases = {
       {"look, nothing changed", "", {0}, {"render 12"}},
@@ -253,6 +272,16 @@ TEST_F(CaptionForm, control_codes_reload_render_and_close) {
       {"all, the stay-on-top switched", "stayontop=1\r\n", {2}, {"stayontop 1", "render 12"}},
       {"unknown code", "left=99\r\n", {7, -1}, {}},
       {"close while the pacing thread runs", "", {1}, {"close"}},
+      // Codes that come before the window has acted are merged: one reload covers them.
+      {"a flood of reloads: one full reload", "left=99\r\nfontsize=20\r\n", {0, 2, 0, 2, 2, 0},
+       {"render 20", "request 99,20 300x40"}},
+      {"unknown codes among looks: one look", "fontsize=20\r\n", {7, 0, -1, 0},
+       {"render 20", "request 10,20 300x40"}},
+      // A close overtakes the reloads before and after it.
+      {"close among reloads: the close alone", "fontsize=20\r\n", {2, 0, 1, 2, 0}, {"close"}},
+      // Codes carry the key of the settings file they are meant for.
+      {"the window's own file", "fontsize=20\r\n", {0}, {"render 20", "request 10,20 300x40"}, Own},
+      {"another file's close and reload", "fontsize=20\r\n", {2, 1}, {}, Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,9 +291,27 @@ TEST_F(CaptionForm, control_codes_reload_render_and_close) {
     Show();
     m_surface.TakeCalls();
     Rewrite(WindowWith(c.extra));
-    for (const std::int32_t code : c.codes) m_form->ControlMessage(code);
+    const std::uint32_t own = m_form->SettingsKey();
+    Send(c.codes, c.key == Every ? kEveryWindowKey : c.key == Own ? own : own ^ 0x80000000u);
     EXPECT_EQ(m_surface.TakeCalls(), c.calls);
+    // Every code counts as handled once the window has acted on what it was merged into.
+    const std::string report = m_form->TickReport();
+    EXPECT_NE(report.find("\ncontrol " + std::to_string(c.codes.size()) + "\nforeign " +
+                          std::to_string(c.key == Other ? c.codes.size() : 0) + "\n"),
+              std::string::npos)
+        << report;
   }
+}
+
+// The window's key is that of its settings file however the path names it.
+TEST_F(CaptionForm, the_settings_key_is_the_files_under_any_of_its_names) {
+  Start(kWindow);
+  const std::uint32_t own = m_form->SettingsKey();
+  EXPECT_NE(own, kEveryWindowKey);
+  FakeSurface surface;
+  EXPECT_EQ(TFM_Main("0", m_dir.path() + "/./zentaline.ini", surface).SettingsKey(), own);
+  EXPECT_EQ(TFM_Main("0", m_dir.path() + "/sub/../zentaline.ini", surface).SettingsKey(), own);
+  EXPECT_NE(TFM_Main("0", m_dir.File("other.ini"), surface).SettingsKey(), own);
 }
 
 // A window manager that keeps the window taller than asked and answers every request by
@@ -287,7 +334,7 @@ TEST_F(CaptionForm, a_size_the_window_system_changed_is_not_asked_again_at_each_
   EXPECT_EQ(calls, (Calls{"render 12", "render 12", "render 12"}));
   // A new size from the settings is asked for, from where the window stands.
   Rewrite(WindowWith("drawinterval=1\r\nmovepix=200\r\nfontsize=20\r\n"));
-  m_form->ControlMessage(0);
+  Send({0});
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 20", "request 440,487 300x40"}));
   m_form->EndSession();
 }
@@ -298,7 +345,7 @@ TEST_F(CaptionForm, late_answers_to_earlier_requests_are_followed_by_the_last_on
   Start(kWindow);
   Show();
   Rewrite(WindowWith("left=70\r\nwidth=400\r\n"));
-  m_form->ControlMessage(2);
+  Send({2});
   m_surface.TakeCalls();
   const SavedGeometry::Rect screen{0, 0, 1920, 1080};
   const SavedGeometry::Rect lateAnswers[] = {{10, 20, 300, 24}, {70, 20, 300, 24}};
@@ -337,7 +384,7 @@ TEST_F(CaptionForm, nothing_acts_once_closed) {
   ASSERT_TRUE(m_form->Finished());
   m_surface.TakeCalls();
   Rewrite(WindowWith("left=99\r\nfontsize=20\r\nstayontop=1\r\n"));
-  for (const std::int32_t code : {0, 1, 2}) m_form->ControlMessage(code);
+  Send({0, 1, 2});
   m_form->DrawTick();
   EXPECT_TRUE(m_form->CloseRequested());
   EXPECT_EQ(m_surface.TakeCalls(), Calls{});
@@ -350,7 +397,7 @@ TEST_F(CaptionForm, the_start_reads_the_file_once_until_the_first_show) {
   Show();
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"stayontop 1", "render 12", "request 10,20 300x24"}));
   // A reload reads the file as it is now.
-  m_form->ControlMessage(2);
+  Send({2});
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"stayontop 0", "render 30", "request 500,600 100x60"}));
 }
 
@@ -459,11 +506,11 @@ TEST_F(CaptionForm, a_smooth_window_whose_frames_the_ui_thread_watches) {
       << m_form->TickReport();
 
   Rewrite(WindowWith("smooth=0\r\ndrawinterval=1\r\nmovepix=1\r\n"));
-  m_form->ControlMessage(2);
+  Send({2});
   EXPECT_FALSE(m_surface.frames->watcher);
   ASSERT_TRUE(m_surface.ui->RunUntil([&] { return m_surface.presents.size() > 3; }));
   Rewrite(WindowWith("smooth=1\r\ndrawinterval=8\r\nmovepix=1\r\n"));
-  m_form->ControlMessage(2);
+  Send({2});
   ASSERT_TRUE(m_surface.frames->watcher);
   EXPECT_EQ(m_surface.frames->Waits(), 0);
 
@@ -491,7 +538,7 @@ TEST_F(CaptionForm, monitors_that_come_and_go_move_the_window_and_leave_its_save
   m_form->MonitorsChanged(home);
   EXPECT_EQ(m_surface.TakeCalls(), Calls{"request 980,20 300x24"});
   // A new line's height keeps the window where it is now.
-  m_form->ControlMessage(0);
+  Send({0});
   EXPECT_EQ(m_surface.TakeCalls(), Calls{"render 12"});
   // It comes back: the window returns.
   m_surface.monitors = kTwoMonitors;
@@ -535,9 +582,9 @@ TEST_F(CaptionForm, clickthrough_follows_code_2) {
   Show();
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"clickthrough 1", "render 12", "request 10,20 300x24"}));
   Rewrite(kWindow);
-  m_form->ControlMessage(0);
+  Send({0});
   EXPECT_EQ(m_surface.TakeCalls(), Calls{"render 12"}) << "the look alone leaves it";
-  m_form->ControlMessage(2);
+  Send({2});
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"clickthrough 0", "render 12"}));
 }
 

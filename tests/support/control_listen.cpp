@@ -24,8 +24,8 @@ int main() {
   std::printf("ready\n");
   std::fflush(stdout);
   while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-    if (std::optional<std::int32_t> code = channel.Decode(event)) {
-      std::printf("code %d\n", static_cast<int>(*code));
+    if (std::optional<zentaline::KeyedCode> received = channel.Decode(event)) {
+      std::printf("code %d\n", static_cast<int>(received->code));
       std::fflush(stdout);
     }
     std::free(event);

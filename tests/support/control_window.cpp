@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
   if (frameless) window.setWindowFlag(Qt::FramelessWindowHint);
   window.setWindowTitle(QString::fromUtf8(argv[argc - 1]));
   window.resize(320, 120);
-  zentaline::platform::ControlMessageReceiver receiver([](std::int32_t code) {
-    std::printf("code %d\n", static_cast<int>(code));
+  zentaline::platform::ControlMessageReceiver receiver([](zentaline::KeyedCode received) {
+    std::printf("code %d\n", static_cast<int>(received.code));
     std::fflush(stdout);
   });
   window.show();

@@ -34,15 +34,16 @@ class EchoWindow final : public platform::Window {
       return reinterpret_cast<LRESULT>(this);
     });
     On(channel.Message(), [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
-      codes.push_back(ControlChannel::Code(wParam));
-      lParams.push_back(lParam);
+      const KeyedCode received = ControlChannel::Received(wParam, lParam);
+      codes.push_back(received.code);
+      keys.push_back(received.key);
       return 0;
     });
     Create(L"ZentalineEchoWindow", 0, WS_EX_TOOLWINDOW, WS_POPUP, L"Zentaline Echo", 0, 0, 10, 10);
   }
 
   std::vector<std::int32_t> codes;
-  std::vector<LPARAM> lParams;
+  std::vector<std::uint32_t> keys;
 };
 
 void Pump() {
@@ -104,18 +105,21 @@ TEST(window, finds_its_object_and_passes_pointer_wide_parameters_wherever_the_ob
   }
 }
 
-TEST(control_channel, every_code_arrives_whole_through_the_broadcast) {
+TEST(control_channel, every_code_and_key_arrives_whole_through_the_broadcast) {
   const ControlChannel channel;
   EchoWindow window(channel);
   const std::vector<std::int32_t> codes = {0,  1,  2,  3, std::numeric_limits<std::int32_t>::max(),
                                            -1, -2, std::numeric_limits<std::int32_t>::min(), 0x12345678};
-  for (const std::int32_t code : codes) channel.Broadcast(code);
+  // Keys with the top bit set as well: lParam is signed, and 32 bits wide on 32-bit Windows.
+  const std::vector<std::uint32_t> keys = {0, 1, 0x89abcdefu, 0xffffffffu};
+  for (std::size_t i = 0; i < codes.size(); ++i) channel.Broadcast({codes[i], keys[i % keys.size()]});
   EXPECT_TRUE(WaitUntil([&] {
     Pump();
     return window.codes.size() >= codes.size();
   }));
   EXPECT_EQ(window.codes, codes);
-  EXPECT_EQ(window.lParams, std::vector<LPARAM>(codes.size(), 0));
+  for (std::size_t i = 0; i < window.keys.size(); ++i)
+    EXPECT_EQ(window.keys[i], keys[i % keys.size()]) << i;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "japanese_ui.h"
 #include "main.h"
 #include "tray.h"
+#include "settings_location.h"
 #include "settings_path.h"
 #include "termination_signals.h"
 #include "x_display.h"

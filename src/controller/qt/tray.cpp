@@ -37,13 +37,17 @@ QtTray::~QtTray() {
 
 void QtTray::Attach(TFM_Main& form) { m_form = &form; }
 
-void QtTray::OpenControlChannel() { ControlMsg = platform::ControlChannel::ForApplication(); }
+void QtTray::OpenControlChannel(std::uint32_t settingsKey) {
+  ControlMsg = platform::ControlChannel::ForApplication();
+  m_settingsKey = settingsKey;
+  m_busControl = std::make_unique<platform::SessionBusControlSender>(settingsKey);
+}
 
 // On the X root for the windows of the X display, and on the session bus for those that
 // have none; each window takes one of the two.
 void QtTray::Broadcast(ControlCode code) {
-  if (ControlMsg) ControlMsg->Broadcast(code);
-  platform::BroadcastOnSessionBus(code);
+  if (ControlMsg) ControlMsg->Broadcast({code, m_settingsKey});
+  if (m_busControl) m_busControl->Broadcast(code);
 }
 
 void QtTray::BuildMenu(const std::vector<MenuItem>& layout) {

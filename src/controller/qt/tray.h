@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "control_message_dbus.h"
 #include "control_message_x11.h"
 #include "main.h"
 #include "status_notifier_item.h"
@@ -33,10 +34,12 @@ class QtTray : public QObject, public TrayShell {
   ~QtTray() override;
 
  private:
-  // The control message on the X root.
-  void OpenControlChannel() override;
+  // The control message on the X root and on the session bus.
+  void OpenControlChannel(std::uint32_t settingsKey) override;
   void Broadcast(ControlCode code) override;
   std::optional<platform::ControlChannel> ControlMsg;
+  std::unique_ptr<platform::SessionBusControlSender> m_busControl;
+  std::uint32_t m_settingsKey = kEveryWindowKey;
 
   // The icon and its menu. Qt's XEmbed icon reports presses only: the application's
   // events are filtered for the release of the right button. Only one of the two icons

@@ -13,6 +13,7 @@
 #include "instance_channel.h"
 #include "instance_request.h"
 #include "main.h"
+#include "settings_location.h"
 #include "settings_path.h"
 #include "tray.h"
 #include "wide_text_win32.h"

@@ -66,10 +66,13 @@ Win32Tray::~Win32Tray() {
 
 void Win32Tray::Attach(TFM_Main& form) { m_form = &form; }
 
-void Win32Tray::OpenControlChannel() { ControlMsg.emplace(); }
+void Win32Tray::OpenControlChannel(std::uint32_t settingsKey) {
+  ControlMsg.emplace();
+  m_settingsKey = settingsKey;
+}
 
 void Win32Tray::Broadcast(ControlCode code) {
-  if (ControlMsg) ControlMsg->Broadcast(code);
+  if (ControlMsg) ControlMsg->Broadcast({code, m_settingsKey});
 }
 
 void Win32Tray::BuildMenu(const std::vector<MenuItem>& layout) {

@@ -32,10 +32,11 @@ class Win32Tray : public platform::Window, public TrayShell {
  private:
   // The form and the registered control message.
   void Attach(TFM_Main& form) override;
-  void OpenControlChannel() override;
+  void OpenControlChannel(std::uint32_t settingsKey) override;
   void Broadcast(ControlCode code) override;
   TFM_Main* m_form = nullptr;
   std::optional<platform::ControlChannel> ControlMsg;
+  std::uint32_t m_settingsKey = kEveryWindowKey;
 
   // The icon and its menu: the icon's mouse messages and the menu's commands come to
   // this window.

@@ -124,7 +124,7 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
 
   // Control codes are acted on in every event loop, nested ones included.
   m_control = std::make_unique<platform::ControlMessageReceiver>(
-      [this](std::int32_t code) { m_form->ControlMessage(code); });
+      [this](KeyedCode received) { m_form->ControlMessage(received.code, received.key); });
 
   StartTickReports(this, [this] { m_form->WriteTickReport(); });
 

@@ -71,6 +71,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   bool FrameVisible() const override;
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
+  void Later(std::function<void()> task) override { m_uiThread->Post(std::move(task)); }
   void RequestClose() override { close(); }
   void EndProgram() override;
   void ShowError(const std::string& message) override;

@@ -121,7 +121,8 @@ CaptionSurfaceWayland::CaptionSurfaceWayland(std::string windowNumber,
   WatchXControl();
   if (m_xControl == nullptr) {
     m_busControl = std::make_unique<platform::SessionBusControlReceiver>(
-        [this](std::int32_t code) { m_form->ControlMessage(code); });
+        m_form->SettingsKey(),
+        [this](KeyedCode received) { m_form->ControlMessage(received.code, received.key); });
   }
   StartTickReports(this, [this] { m_form->WriteTickReport(); });
   m_form->FormCreate();
@@ -178,9 +179,9 @@ void CaptionSurfaceWayland::WatchXControl() {
 
 void CaptionSurfaceWayland::ReadXControl() {
   while (xcb_generic_event_t* event = xcb_poll_for_event(m_xConnection)) {
-    const std::optional<std::int32_t> code = m_xControl->Decode(event);
+    const std::optional<KeyedCode> received = m_xControl->Decode(event);
     std::free(event);
-    if (code) m_form->ControlMessage(*code);
+    if (received) m_form->ControlMessage(received->code, received->key);
     // Once closed, the rest waits for the program's end.
     if (m_form->Finished()) return;
   }

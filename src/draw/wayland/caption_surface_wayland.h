@@ -78,6 +78,7 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   bool PostTick() override;
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
+  void Later(std::function<void()> task) override { m_uiThread->Post(std::move(task)); }
   std::shared_ptr<FrameSource> Frames() override;
   bool FrameVisible() const override { return m_surface != nullptr && m_configured; }
   void RequestClose() override;

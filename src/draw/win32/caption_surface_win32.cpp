@@ -46,6 +46,7 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   }
 
   On(WM_DRAWTICK, [this](WPARAM, LPARAM) -> LRESULT {
+    m_uiThread->WakeIfLost();
     m_form->DrawTick();
     return 0;
   });
@@ -62,8 +63,10 @@ CaptionSurfaceWin32::CaptionSurfaceWin32(std::string windowNumber, const std::ws
   });
   // The control message, posted to this window's own handle, in whatever loop dispatches
   // it (the main loop, a move or resize, an error box).
-  On(m_control.Message(), [this](WPARAM code, LPARAM) -> LRESULT {
-    m_form->ControlMessage(platform::ControlChannel::Code(code));
+  On(m_control.Message(), [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    const KeyedCode received = platform::ControlChannel::Received(wParam, lParam);
+    m_form->ControlMessage(received.code, received.key);
+    m_uiThread->WakeIfLost();
     return 0;
   });
   // A move or resize by the user runs in the system's loop, which this message opens.

@@ -64,6 +64,7 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   }
   std::shared_ptr<UiThread> UiLoop() override { return m_uiThread; }
   std::unique_ptr<UiTimer> MakeTimer(std::function<void()> timeout) override;
+  void Later(std::function<void()> task) override { m_uiThread->Post(std::move(task)); }
   void RequestClose() override { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
   void EndProgram() override { DestroyWindow(Handle()); }
   void ShowError(const std::string& message) override;

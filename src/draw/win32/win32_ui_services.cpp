@@ -24,13 +24,24 @@ void WindowUiThread::Post(std::function<void()> task) {
   // as the window works the queue down (the pacing thread's end handler must not be lost,
   // or the close would never complete).
   const bool otherThread = GetWindowThreadProcessId(m_window, nullptr) != GetCurrentThreadId();
-  while (!PostMessageW(m_window, m_wakeMessage, 0, 0) && otherThread && IsWindow(m_window)) {
+  while (!PostMessageW(m_window, m_wakeMessage, 0, 0)) {
+    if (!otherThread || !IsWindow(m_window)) {
+      // The window's own thread cannot wait for room: the next message it handles wakes
+      // the queue again (WakeIfLost).
+      m_wakeLost = true;
+      return;
+    }
     {
       const std::lock_guard lock(m_mutex);
       if (m_closed) return;
     }
     Sleep(1);
   }
+}
+
+void WindowUiThread::WakeIfLost() {
+  if (m_wakeLost.exchange(false) && !PostMessageW(m_window, m_wakeMessage, 0, 0))
+    m_wakeLost = true;
 }
 
 void WindowUiThread::RunTasks() {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,6 +23,9 @@ class WindowUiThread final : public UiThread {
   WindowUiThread(HWND window, UINT wakeMessage);
 
   void Post(std::function<void()> task) override;
+  // Posts the wake-up again where a post from the window's thread found the queue full;
+  // called by the window for each message it handles.
+  void WakeIfLost();
   void RunTasks();
   void Close();
 
@@ -30,6 +34,7 @@ class WindowUiThread final : public UiThread {
   HWND m_window;
   UINT m_wakeMessage;
   bool m_closed = false;
+  std::atomic<bool> m_wakeLost{false};
   std::deque<std::function<void()>> m_tasks;
 };
 
