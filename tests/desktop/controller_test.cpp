@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -451,6 +452,57 @@ TEST(controller_desktop, a_second_start_hands_over_and_the_command_line_steers_t
   r = RunController(otherIni, {"--quit"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(other.Wait(20s));
+}
+
+// The controllers of two settings files on one desktop: each one's codes reach only its
+// own windows, and a bare code, as a peer without keys sends it, reaches every window.
+TEST(controller_desktop, quitting_one_controller_leaves_the_windows_of_another_settings_file) {
+  TempDir dirA;
+  TempDir dirB;
+  const std::string iniA = WriteSettings(dirA, 1, "readinterval=0\n");
+  const std::string iniB = WriteSettings(dirB, 1, "readinterval=0\n");
+  const std::string reportB = dirB.File("ticks");
+  Child a = StartController(iniA);
+  Child b = Child::Start({bin("controller")},
+                         {.env = {"ZENTALINE_INI=" + iniB, "ZENTALINE_TICK_REPORT=" + reportB}});
+  const auto windowsOf = [](const std::string& ini) {
+    return ProcessesWithEnv("draw", "ZENTALINE_INI", ini);
+  };
+  // What B's window's tick report says; "" before its first write.
+  const auto report = [&] {
+    std::ifstream in(reportB);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    return windowsOf(iniA).size() == 1 && windowsOf(iniB).size() == 1 &&
+           report().find("\nhandled ") != std::string::npos;
+  }, 20s));
+  const pid_t drawB = windowsOf(iniB)[0].pid;
+
+  RunResult r = RunController(iniA, {"--quit"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(a.Wait(20s));
+  EXPECT_TRUE(WaitUntil([&] { return windowsOf(iniA).empty(); }, 20s));
+  ExpectGeometrySaved(iniA, 1);
+  // B's window has had A's close and left it: it runs on, shown.
+  EXPECT_TRUE(WaitUntil([&] { return report().find("\nforeign 1\n") != std::string::npos; }, 20s))
+      << report();
+  ASSERT_EQ(windowsOf(iniB).size(), 1u);
+  EXPECT_EQ(windowsOf(iniB)[0].pid, drawB);
+  XDesktop x;
+  EXPECT_EQ(x.FindWindows(DrawTitle(0)).size(), 1u);
+
+  // A bare code 1 closes the windows of both files.
+  a = StartController(iniA);
+  ASSERT_TRUE(WaitUntil([&] { return windowsOf(iniA).size() == 1; }, 20s));
+  r = zentaline::test::Run({tool("control_send"), "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+  for (Child* controller : {&a, &b}) {
+    EXPECT_TRUE(controller->Running());
+    controller->Signal(SIGTERM);
+    EXPECT_TRUE(controller->Wait(20s));
+  }
 }
 
 TEST(controller_desktop, a_start_after_a_killed_controller_takes_its_channel_over) {

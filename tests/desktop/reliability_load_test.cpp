@@ -112,6 +112,40 @@ TEST(reliability_load, broadcast_flood_leaks_nothing_and_windows_still_close) {
   }
 }
 
+// Codes that come faster than the windows can reload are merged: a flood of full reloads
+// costs a reload or a few, and a close sent behind it is not queued behind them.
+TEST(reliability_load, a_flood_of_full_reloads_then_a_close_closes_the_windows_promptly) {
+  constexpr int kWindows = 3;
+  constexpr int kReloads = 100000;
+  XDesktop x;
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 400; ++i) lines += "line " + std::to_string(i) + " 日本語のテキスト\n";
+  const std::string text = dir.Write("messages.txt", lines);
+  std::string content;
+  for (int i = 0; i < kWindows; ++i)
+    content += "[WINDOW" + std::to_string(i) + "]\nfilename=" + text +
+               "\nfontname=DejaVu Sans\nfontsize=20\ndrawinterval=10\nleft=40\ntop=" +
+               std::to_string(100 + 80 * i) + "\nwidth=600\n";
+  const std::string ini = dir.Write("zentaline.ini", content);
+  std::vector<Caption> captions;
+  for (int i = 0; i < kWindows; ++i) captions.push_back(StartCaption(dir, ini, std::to_string(i)));
+  for (int i = 0; i < kWindows; ++i)
+    ASSERT_TRUE(WaitUntil([&] { return CaptionWindow(x, std::to_string(i)) != 0; }, 30s));
+
+  std::vector<std::string> codes(kReloads, "2");
+  codes.push_back("1");
+  Broadcast(codes);
+  // Acted on one by one, the reloads kept each window busy for minutes before the close.
+  for (Caption& caption : captions) {
+    SCOPED_TRACE("window " + caption.number);
+    const auto status = caption.process.Wait(30s);
+    ASSERT_TRUE(status) << "still running after the close\n" << caption.process.Errors();
+    EXPECT_EQ(status->exitCode, 0) << caption.process.Errors();
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW" + caption.number).size(), 4u);
+  }
+}
+
 TEST(reliability_load, no_pause_and_huge_steps_keep_the_window_closable) {
   struct Case {
     const char* name;

@@ -52,9 +52,19 @@ class CaptionWaylandTest : public ::testing::Test {
     draw = Child::Start({bin("draw"), "0"}, {.env = environment});
   }
 
-  void Send(const std::string& code, const std::vector<std::string>& env) {
-    const RunResult r = zentaline::test::Run({tool("control_send"), code}, {.env = env});
+  // control_send with `args`: the codes, bare or as the controller of a settings file
+  // sends them.
+  void Send(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {tool("control_send")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult r = zentaline::test::Run(argv);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+
+  // What the tick report says now; "" before its first write.
+  std::string Report(const std::string& path) const {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
 
   // Waits until the screen shows the window's pixels exactly in `rect`, looking at the
@@ -258,7 +268,7 @@ TEST_F(CaptionWaylandTest, click_through_lets_the_pointer_pass_until_code_2_turn
   ExpectShownAt(QRect(100, 200, 600, height));
 
   IniFile(ini).WriteString("WINDOW0", "clickthrough", "0");
-  Send("2", {});
+  Send({"--settings", ini, "2"});
   // Draggable again once code 2 has been acted on (its count in the tick report).
   ASSERT_TRUE(WaitUntil([&] {
     std::ifstream file(report);
@@ -268,6 +278,32 @@ TEST_F(CaptionWaylandTest, click_through_lets_the_pointer_pass_until_code_2_turn
   drag();
   ExpectShownAt(QRect(200, 300, 600, height));
   CloseAndExpectSaved(200, 300, 600);
+}
+
+// Without an X display the codes come on the session bus, and only as the controller of
+// the window's settings file sends them: from the owner of its bus name, with exactly the
+// code as argument.
+TEST_F(CaptionWaylandTest, bus_codes_only_from_the_controllers_name_and_with_the_code_alone) {
+  const std::string report = dir.File("ticks");
+  Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\n",
+        {"ZENTALINE_TICK_REPORT=" + report, "DISPLAY"});
+  ASSERT_TRUE(WaitUntil([&] { return Report(report).find("\nhandled ") != std::string::npos; }, 20s))
+      << draw->Errors();
+  // A close from a connection that owns no controller's name, one from the owner of
+  // another settings file's name, and one from the right owner with an argument too many.
+  Send({"1"});
+  Send({"--settings", dir.File("other.ini"), "1"});
+  Send({"--settings", ini, "--extra-argument", "1"});
+  // A look reload after them, as the controller sends it: once it has been acted on, the
+  // window has had the others.
+  Send({"--settings", ini, "0"});
+  EXPECT_TRUE(WaitUntil([&] { return Report(report).find("\ncontrol 1\n") != std::string::npos; }, 20s))
+      << Report(report);
+  EXPECT_TRUE(draw->Running());
+  Send({"--settings", ini, "1"});
+  const std::optional<ExitStatus> status = draw->Wait(20s);
+  ASSERT_TRUE(status.has_value()) << "still running after the controller's close";
+  EXPECT_EQ(status->exitCode, 0) << draw->Errors();
 }
 
 // Run on a desktop of two outputs: 1280x1024 at 0,0 and 800x600 at 1280,0.
