@@ -367,6 +367,51 @@ steer() {  # steer INI ARGS...: runs controller.exe for INI, its errors in $work
     "$build/bin/controller.exe" "$@" 2>"$work/steer.err" >/dev/null
 }
 said() { tr -d '\r' <"$work/steer.err" | grep -c "$1"; }
+
+# Two settings files, a controller and a draw.exe window each: --quit of the first closes
+# only its own window; the second file's window has had the close (its tick report counts
+# it as another file's) and stays. A bare code 1, as a peer without keys sends it, closes
+# every window.
+if [ -x "$build/bin/draw.exe" ]; then
+  mkdir -p "$work/first" "$work/second"
+  for name in first second; do
+    printf '[SYSTEM]\r\nreadinterval=0\r\nchildcount=1\r\nexename="%s"\r\n[WINDOW0]\r\nfixedtext=%s\r\ntop=100\r\n' \
+      "$(windows_path "$build/bin/draw.exe")" "$name" >"$work/$name/zentaline.ini"
+  done
+  report() { tr -d '\r' 2>/dev/null <"$work/second/ticks"; }
+  ZENTALINE_INI=$(windows_path "$work/first/zentaline.ini") wine "$build/bin/controller.exe" &
+  first=$!
+  ZENTALINE_INI=$(windows_path "$work/second/zentaline.ini") \
+    ZENTALINE_TICK_REPORT=$(windows_path "$work/second/ticks") wine "$build/bin/controller.exe" &
+  second=$!
+  if wait_for 'report | grep -q "^handled "' && probe window "Zentaline Draw (0)" >/dev/null; then
+    steer "$work/first/zentaline.ini" --quit
+    status=$?
+    if [ "$status" = 0 ] && wait_for '! kill -0 "$first" 2>/dev/null' &&
+       wait_for 'tr -d "\r" <"$work/first/zentaline.ini" | grep -q "^width="'; then
+      pass "--quit of the first controller closes its own draw.exe window"
+    else
+      fail "--quit of the first: exit $status, [$(cat "$work/steer.err")]"
+    fi
+    if wait_for 'report | grep -qx "foreign 1"' && probe window "Zentaline Draw (0)" >/dev/null &&
+       kill -0 "$second" 2>/dev/null; then
+      pass "the second file's draw.exe window has had the first one's close and stays"
+    else
+      fail "the second file's window after the first one's --quit: $(report | tr '\n' ' ')"
+    fi
+    wine "$build/tests/control_send.exe" 1
+    if probe gone "Zentaline Draw (0)" && report | grep -qx "control 2"; then
+      pass "a bare code 1 closes the window of any settings file"
+    else
+      fail "a bare code 1 left the window: $(report | tr '\n' ' ')"
+    fi
+  else
+    fail "two controllers with a draw.exe window each did not come up: $(report | tr '\n' ' ')"
+  fi
+  steer "$work/second/zentaline.ini" --quit
+  wait_for '! kill -0 "$second" 2>/dev/null' || fail "the second controller did not end on --quit"
+  kill "$first" "$second" 2>/dev/null
+fi
 cat >"$work/zentaline.ini" <<INI
 [SYSTEM]
 readinterval=0
