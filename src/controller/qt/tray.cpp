@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMouseEvent>
 #include <QSocketNotifier>
 
@@ -41,6 +42,13 @@ void QtTray::OpenControlChannel(std::uint32_t settingsKey) {
   ControlMsg = platform::ControlChannel::ForApplication();
   m_settingsKey = settingsKey;
   m_busControl = std::make_unique<platform::SessionBusControlSender>(settingsKey);
+  // Another connection holds the name (a controller of the same file on another display of
+  // this session): the windows that take their codes from the bus do not hear this one.
+  if (!m_busControl->Claimed() && QDBusConnection::sessionBus().isConnected())
+    std::fprintf(stderr,
+                 "controller: the session bus name %s is taken; caption windows without an X "
+                 "display do not get this controller's codes\n",
+                 m_busControl->Name().c_str());
 }
 
 // On the X root for the windows of the X display, and on the session bus for those that
