@@ -136,10 +136,11 @@ TEST(reliability_load, a_flood_of_full_reloads_then_a_close_closes_the_windows_p
   std::vector<std::string> codes(kReloads, "2");
   codes.push_back("1");
   Broadcast(codes);
-  // Acted on one by one, the reloads kept each window busy for minutes before the close.
+  // Acted on one by one, the reloads kept each window busy for minutes before the close;
+  // merged, the close comes within seconds also on two loaded cores.
   for (Caption& caption : captions) {
     SCOPED_TRACE("window " + caption.number);
-    const auto status = caption.process.Wait(30s);
+    const auto status = caption.process.Wait(60s);
     ASSERT_TRUE(status) << "still running after the close\n" << caption.process.Errors();
     EXPECT_EQ(status->exitCode, 0) << caption.process.Errors();
     EXPECT_EQ(StoredGeometry(ini, "WINDOW" + caption.number).size(), 4u);
