@@ -31,10 +31,11 @@ class TFM_Main::GeometryChange {
     if (m_form.m_geometryChanges++ == 0) {
       // A size somebody else gave the window is what the change starts from, so it is
       // noted before the form's request makes it its own.
-      m_form.m_savedGeometry.NoteSize(m_form.m_surface.Geometry());
+      const SavedGeometry::Rect actual = m_form.m_surface.Geometry();
+      m_form.m_savedGeometry.NoteSize(actual);
       m_form.m_geometryReloaded = false;
       m_form.m_widening = 0;
-      m_form.m_geometryBase = m_form.IntendedGeometry();
+      m_form.m_geometryBase = m_form.m_savedGeometry.Intended(actual);
       m_form.m_pendingGeometry = m_form.m_geometryBase;
     }
   }
@@ -343,7 +344,13 @@ void TFM_Main::EndSession() {
 void TFM_Main::FormClose() {
   // A window system that tells nothing of monitors that went (X11 reads them once a
   // second) has them read now: a window it pulled off its place then keeps that place.
-  m_surface.CheckMonitors();
+  if (m_settings.GeometryLoaded()) {
+    try {
+      m_surface.CheckMonitors();
+    } catch (...) {
+      m_surface.ShowCurrentException();
+    }
+  }
   m_finished = true;
   if (m_framesWatched) {
     m_frameSource->Unwatch();
@@ -354,8 +361,9 @@ void TFM_Main::FormClose() {
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
-      m_savedGeometry.NoteSize(m_surface.Geometry());
-      const SavedGeometry::Rect geometry = IntendedGeometry();
+      const SavedGeometry::Rect actual = m_surface.Geometry();
+      m_savedGeometry.NoteSize(actual);
+      const SavedGeometry::Rect geometry = m_savedGeometry.Intended(actual);
       // A size nobody but the settings and the text gave the window stays as the file has
       // it (0 for the desktop's width, no height for the text's).
       const SavedGeometry::UserSize resized = m_savedGeometry.SizeByUser();
