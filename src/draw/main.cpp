@@ -30,7 +30,13 @@ class TFM_Main::GeometryChange {
  public:
   explicit GeometryChange(TFM_Main& form) : m_form(form) {
     if (m_form.m_geometryChanges++ == 0) {
-      m_form.m_geometryBase = m_form.IntendedGeometry();
+      // A size somebody else gave the window is what the change starts from, so it is
+      // noted before the form's request makes it its own.
+      const SavedGeometry::Rect actual = m_form.m_surface.Geometry();
+      m_form.m_savedGeometry.NoteSize(actual);
+      m_form.m_geometryReloaded = false;
+      m_form.m_widening = 0;
+      m_form.m_geometryBase = m_form.m_savedGeometry.Intended(actual);
       m_form.m_pendingGeometry = m_form.m_geometryBase;
     }
   }
@@ -90,12 +96,13 @@ void TFM_Main::FormShow() {
   const std::unique_ptr<IniFile::Load> startLoad = std::move(m_startLoad);
   m_settings.LoadColorSettings();
   m_settings.LoadFontSettings();
+  m_savedGeometry.SetMonitors(m_surface.Monitors());
   {
     GeometryChange change(*this);
     m_settings.LoadScrollSettings();
+    LoadGeometry();
     RenderText();
   }
-  m_savedGeometry.SetMonitors(m_surface.Monitors());
   PlaceOnMonitors(m_surface.Geometry());
   const SavedGeometry::Rect geometry = CurrentGeometry();
   m_scroll.PlaceInitially(geometry.width, geometry.height);
@@ -284,6 +291,9 @@ void TFM_Main::AppMessage(std::int32_t code) {
       {
         GeometryChange change(*this);
         m_settings.LoadScrollSettings();
+        // Only an edit of the geometry moves or resizes the window: one of another key
+        // leaves a window the user moved where it stands.
+        if (m_settings.GeometryEdited()) LoadGeometry();
         ApplyLookAndRender();
       }
       // Smooth motion counts its steps from a new time base once the speed may differ.
@@ -301,6 +311,14 @@ void TFM_Main::AppMessage(std::int32_t code) {
       break;
   }
   ShowLoadErrors();
+}
+
+void TFM_Main::LoadGeometry() {
+  m_settings.LoadGeometry();
+  // The file's geometry counts again, its size as the file gives it, and its place also
+  // where the window system had put the window elsewhere (a size it could not hold).
+  m_savedGeometry.SizeLoaded();
+  m_geometryReloaded = true;
 }
 
 void TFM_Main::ShowLoadErrors() {
@@ -353,6 +371,15 @@ void TFM_Main::EndSession() {
 }
 
 void TFM_Main::FormClose() {
+  // A window system that tells nothing of monitors that went (X11 reads them once a
+  // second) has them read now: a window it pulled off its place then keeps that place.
+  if (m_settings.GeometryLoaded()) {
+    try {
+      m_surface.CheckMonitors();
+    } catch (...) {
+      m_surface.ShowCurrentException();
+    }
+  }
   m_finished = true;
   if (m_framesWatched) {
     m_frameSource->Unwatch();
@@ -363,7 +390,12 @@ void TFM_Main::FormClose() {
   // Only a geometry that came from the file is written back; otherwise the saved one stays.
   if (m_settings.GeometryLoaded()) {
     try {
-      const SavedGeometry::Rect geometry = IntendedGeometry();
+      const SavedGeometry::Rect actual = m_surface.Geometry();
+      m_savedGeometry.NoteSize(actual);
+      const SavedGeometry::Rect geometry = m_savedGeometry.Intended(actual);
+      // A size nobody but the settings and the text gave the window stays as the file has
+      // it (0 for the desktop's width, no height for the text's).
+      const SavedGeometry::UserSize resized = m_savedGeometry.SizeByUser();
       const std::string& section = m_settings.SectionName();
       // Relative to the monitor the position was loaded for, as it was read.
       const WindowSettings::Point origin = m_settings.GeometryOrigin();
@@ -371,8 +403,8 @@ void TFM_Main::FormClose() {
                              ToInt32(std::int64_t{geometry.x} - origin.x));
       m_iniFile.WriteInteger(section, key::top.name,
                              ToInt32(std::int64_t{geometry.y} - origin.y));
-      m_iniFile.WriteInteger(section, key::width.name, geometry.width);
-      m_iniFile.WriteInteger(section, key::height.name, geometry.height);
+      if (resized.width) m_iniFile.WriteInteger(section, key::width.name, geometry.width);
+      if (resized.height) m_iniFile.WriteInteger(section, key::height.name, geometry.height);
     } catch (...) {
       // Shown, and the window closes all the same.
       m_surface.ShowCurrentException();
@@ -455,9 +487,14 @@ void TFM_Main::PlaceOnMonitors(const SavedGeometry::Rect& seen) {
     m_savedGeometry.Asked(*target, answered.value_or(*target));
 }
 
-void TFM_Main::ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit) {
+void TFM_Main::ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit,
+                              bool byUser) {
   GeometryChange change(*this);
+  const SavedGeometry::Rect before = m_pendingGeometry;
   edit(m_pendingGeometry);
+  if (byUser)
+    m_savedGeometry.ResizedByUser({.width = m_pendingGeometry.width != before.width,
+                                   .height = m_pendingGeometry.height != before.height});
 }
 
 SavedGeometry::Rect TFM_Main::IntendedGeometry() const {
@@ -472,10 +509,21 @@ void TFM_Main::ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometr
   // The first request is made even when it changes nothing, so that where the window
   // system then puts the window counts as its answer.
   if (m_geometryAsked && target == base) return;
-  GeometryRequest request{.rect = target,
-                          .moves = target.x != base.x || target.y != base.y,
-                          .widthChanges = target.width != base.width,
-                          .heightChanges = target.height != base.height};
+  GeometryRequest request{
+      .rect = target,
+      .moves = m_geometryReloaded || target.x != base.x || target.y != base.y,
+      .widthChanges = target.width != base.width,
+      .heightChanges = target.height != base.height};
+  // A window its text widened past its monitor's edge is shown within the monitor; it
+  // still means the place it was given.
+  if (m_widening > 0) {
+    const SavedGeometry::Rect within =
+        MonitorPlacement::WidenedWithin(target, m_widening, m_savedGeometry.Monitors());
+    if (within.x != target.x) {
+      request.rect.x = within.x;
+      request.moves = true;
+    }
+  }
   // A change of size alone leaves the window where the system has it, so that a window it
   // keeps elsewhere than asked is not asked back at every new line.
   if (!request.moves) {
@@ -492,9 +540,17 @@ void TFM_Main::ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometr
 void TFM_Main::ResizeOuter(std::int32_t width, std::int32_t height) {
   const GeometryLimits limits = m_surface.Limits();
   GeometryChange change(*this);
-  // Settings beyond what the system takes are brought inside it.
-  m_pendingGeometry.width = std::clamp(width, limits.minSize, limits.maxSize);
-  m_pendingGeometry.height = std::clamp(height, limits.minSize, limits.maxSize);
+  // Settings beyond what the system takes are brought inside it; a window larger than the
+  // whole desktop could never be seen whole (and X11 cannot show its image), so it is cut
+  // to the desktop's size.
+  std::int32_t maxWidth = limits.maxSize, maxHeight = limits.maxSize;
+  if (const std::optional<SavedGeometry::Rect> desktop =
+          MonitorPlacement::Bounds(m_savedGeometry.Monitors())) {
+    maxWidth = std::max(limits.minSize, std::min(maxWidth, desktop->width));
+    maxHeight = std::max(limits.minSize, std::min(maxHeight, desktop->height));
+  }
+  m_pendingGeometry.width = std::clamp(width, limits.minSize, maxWidth);
+  m_pendingGeometry.height = std::clamp(height, limits.minSize, maxHeight);
 }
 
 // CaptionWindowPort
@@ -575,6 +631,8 @@ void TFM_Main::RenderText() {
     m_pendingGeometry.height = before.height;
   }
   m_renderSize = size;
+  if (m_pendingGeometry.width > before.width)
+    m_widening = std::max(m_widening, m_pendingGeometry.width - before.width);
 }
 
 std::size_t TFM_Main::LineCount() const { return m_text.Lines().size(); }

@@ -91,6 +91,9 @@ class CaptionSurface {
   // order; none when it tells nothing of them. The face calls the form's MonitorsChanged
   // whenever they change.
   virtual std::vector<SavedGeometry::Rect> Monitors() const = 0;
+  // Reads the monitors again now where the window system does not tell of their changes,
+  // calling MonitorsChanged when they changed; nothing where it tells.
+  virtual void CheckMonitors() = 0;
   // The pointer passes through the window to what lies beneath (so it cannot be dragged).
   virtual void SetClickThrough(bool on) = 0;
 
@@ -172,7 +175,9 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   // The user began to move or resize the window.
   void MovedByUser();
   // One geometry change made by the face: `edit` changes the geometry the window means.
-  void ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit);
+  // `byUser`: the user's drag, which the face follows itself (a size it changes is the
+  // user's); else the form's own requests, held back during a system drag.
+  void ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit, bool byUser);
   // The monitors changed; `seen` is the geometry the window had as the change came (a
   // window manager may have moved it since, in answer to the change).
   void MonitorsChanged(const SavedGeometry::Rect& seen);
@@ -206,6 +211,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void TextChangeTimerTimer();
   void ApplyLookAndRender();
   void GeometrySettled();
+  // The geometry from the file, in a change.
+  void LoadGeometry();
   void StartDrawThread();
   void DrawThreadEnded();
 
@@ -279,6 +286,10 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   int m_geometryChanges = 0;
   SavedGeometry::Rect m_geometryBase;
   SavedGeometry::Rect m_pendingGeometry;
+  // The change loaded the geometry from the file: the window goes where it says.
+  bool m_geometryReloaded = false;
+  // How much wider than its settings the change's renders made the window.
+  std::int32_t m_widening = 0;
 
   // The size the last render wanted.
   std::optional<std::pair<std::int32_t, std::int32_t>> m_renderSize;

@@ -80,6 +80,10 @@ std::optional<Rect> MonitorPlacement::Place(const Rect& seen, const Rect& actual
   return OntoNearest(actual, m_monitors);
 }
 
+void MonitorPlacement::NoteSize(const Rect& actual) {
+  if (!m_home) m_saved.NoteSize(actual);
+}
+
 Rect MonitorPlacement::Intended(const Rect& actual) const {
   return m_home ? *m_home : m_saved.Intended(actual);
 }
@@ -105,6 +109,36 @@ Rect MonitorPlacement::OntoNearest(const Rect& rect, const std::vector<Rect>& mo
   const auto [x, width] = Fit(rect.x, rect.width, nearest->x, nearest->width);
   const auto [y, height] = Fit(rect.y, rect.height, nearest->y, nearest->height);
   return {x, y, width, height};
+}
+
+Rect MonitorPlacement::WidenedWithin(const Rect& rect, std::int32_t widening,
+                                     const std::vector<Rect>& monitors) {
+  const auto under = std::find_if(monitors.begin(), monitors.end(), [&](const Rect& m) {
+    return rect.x >= m.x && rect.x < Right(m) && rect.y >= m.y && rect.y < Bottom(m);
+  });
+  if (under == monitors.end() || widening <= 0) return rect;
+  const std::int64_t past = std::min<std::int64_t>(Right(rect) - Right(*under), widening);
+  if (past <= 0) return rect;
+  Rect shown = rect;
+  shown.x = static_cast<std::int32_t>(std::max<std::int64_t>(under->x, rect.x - past));
+  return shown;
+}
+
+std::optional<Rect> MonitorPlacement::Bounds(const std::vector<Rect>& monitors) {
+  if (monitors.empty()) return std::nullopt;
+  std::int64_t left = monitors.front().x, top = monitors.front().y;
+  std::int64_t right = Right(monitors.front()), bottom = Bottom(monitors.front());
+  for (const Rect& m : monitors) {
+    left = std::min<std::int64_t>(left, m.x);
+    top = std::min<std::int64_t>(top, m.y);
+    right = std::max(right, Right(m));
+    bottom = std::max(bottom, Bottom(m));
+  }
+  const auto narrow = [](std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  };
+  return Rect{narrow(left), narrow(top), narrow(right - left), narrow(bottom - top)};
 }
 
 }  // namespace zentaline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -45,11 +46,25 @@ class MonitorPlacement {
   // The window stands away from home because its monitor went away.
   bool AwayFromHome() const { return m_home.has_value(); }
 
+  // SavedGeometry's account of the size the user gave the window (see there); while away
+  // from home, nothing is noted: the size there may be cut to the monitor's.
+  void NoteSize(const Rect& actual);
+  void ResizedByUser(const SavedGeometry::UserSize& resized) { m_saved.ResizedByUser(resized); }
+  SavedGeometry::UserSize SizeByUser() const { return m_saved.SizeByUser(); }
+  void SizeLoaded() { m_saved.SizeLoaded(); }
+
   // Whether `rect` shares at least one pixel with one of `monitors`.
   static bool OnAMonitor(const Rect& rect, const std::vector<Rect>& monitors);
   // `rect` moved onto the monitor nearest to it, keeping its size where it fits there (a
   // larger one is cut to the monitor's size); `monitors` is not empty.
   static Rect OntoNearest(const Rect& rect, const std::vector<Rect>& monitors);
+  // Where to show `rect`, which its text made `widening` pixels wider than its settings:
+  // moved left by as much of the widening as passes the right edge of the monitor under its
+  // top-left corner, but not past that monitor's left edge; as it is on no monitor.
+  static Rect WidenedWithin(const Rect& rect, std::int32_t widening,
+                            const std::vector<Rect>& monitors);
+  // The smallest rectangle holding all `monitors`; nothing when there are none.
+  static std::optional<Rect> Bounds(const std::vector<Rect>& monitors);
 
  private:
   SavedGeometry m_saved;

@@ -66,4 +66,16 @@ SavedGeometry::Rect SavedGeometry::Intended(const Rect& actual) const {
   return m_asked;
 }
 
+void SavedGeometry::NoteSize(const Rect& actual) {
+  if (!m_requested) return;
+  const Rect intended = Intended(actual);
+  ResizedByUser({.width = intended.width != m_asked.width,
+                 .height = intended.height != m_asked.height});
+}
+
+void SavedGeometry::ResizedByUser(const UserSize& resized) {
+  m_userSize.width = m_userSize.width || resized.width;
+  m_userSize.height = m_userSize.height || resized.height;
+}
+
 }  // namespace zentaline

@@ -54,11 +54,27 @@ class SavedGeometry {
   // user and after any other change.
   Rect Intended(const Rect& actual) const;
 
+  // Which parts of the size somebody but the form gave the window (the user's drag of an
+  // edge, another program): the window saves those as it has them, the others as the file
+  // has them, since they follow the settings and the text. Noted from `actual` (as for
+  // Intended) before the form starts a change from the window's geometry, and at the
+  // close; a change the face makes on the user's behalf tells its own. Forgotten when the
+  // file's size is loaded again.
+  struct UserSize {
+    bool width = false;
+    bool height = false;
+  };
+  void NoteSize(const Rect& actual);
+  void ResizedByUser(const UserSize& resized);
+  UserSize SizeByUser() const { return m_userSize; }
+  void SizeLoaded() { m_userSize = {}; }
+
  private:
   Rect m_asked;
   Rect m_answered;
   bool m_requested = false;
   bool m_movedByUser = false;
+  UserSize m_userSize;
   // The last report was a late answer to an earlier request.
   bool m_lagging = false;
   // How often the last request was asked for once more.

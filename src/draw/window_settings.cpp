@@ -1,6 +1,7 @@
 #include "window_settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -149,7 +150,21 @@ void WindowSettings::LoadScrollSettings() {
     m_port.SetClickThrough(clickThrough);
     m_clickThrough = clickThrough;
   }
+}
 
+std::array<std::string, 5> WindowSettings::GeometryText() const {
+  // No value holds a line break: it stands for a missing key.
+  std::array<std::string, 5> text;
+  const std::string_view keys[] = {key::left.name, key::top.name, key::width.name,
+                                   key::height.name, key::monitor.name};
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = m_ini.ReadString(m_section, keys[i], "\n");
+  return text;
+}
+
+bool WindowSettings::GeometryEdited() const { return GeometryText() != m_geometryText; }
+
+void WindowSettings::LoadGeometry() {
+  m_geometryText = GeometryText();
   // With `monitor` naming a monitor that is there, the position is relative to it and the
   // default width is its width; otherwise both are the whole desktop's.
   std::int32_t desktopWidth = m_port.VirtualDesktopWidth();

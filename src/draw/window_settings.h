@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,7 +71,12 @@ class WindowSettings {
   void LoadStayOnTop();
   void LoadColorSettings();
   void LoadFontSettings();
+  // The scroll and pacing values, the change timer and click-through.
   void LoadScrollSettings();
+  // The geometry: `left`, `top`, `width`, `height`, relative to `monitor`.
+  void LoadGeometry();
+  // Whether the text of one of the geometry's keys differs from what LoadGeometry last read.
+  bool GeometryEdited() const;
   // LoadStayOnTop, LoadColorSettings, LoadFontSettings; the caller renders afterwards.
   void ApplyLook();
 
@@ -92,7 +98,7 @@ class WindowSettings {
   std::int32_t ThreadPri() const { return m_threadPri; }
   // Smooth motion: the window presents once per display frame (`smooth` exactly 1).
   bool Smooth() const { return m_smooth; }
-  // Whether LoadScrollSettings has run to its end (the geometry came from the file) and
+  // Whether LoadGeometry has run to its end (the geometry came from the file) and
   // the file was not too large to be read.
   bool GeometryLoaded() const { return m_geometryLoaded; }
   // What the loaded `left` and `top` are relative to: the top-left corner of the monitor
@@ -106,6 +112,8 @@ class WindowSettings {
  private:
   // The colour of `key`, or its default when the stored value is malformed.
   std::uint32_t ReadColorOrDefault(const settings::ColorKey& key);
+  // The geometry's keys as the file has them now.
+  std::array<std::string, 5> GeometryText() const;
 
   const IniFile& m_ini;
   std::string m_section;
@@ -121,6 +129,7 @@ class WindowSettings {
   bool m_smooth = false;
   bool m_geometryLoaded = false;
   Point m_origin;
+  std::array<std::string, 5> m_geometryText;
   bool m_clickThrough = false;
   std::vector<std::string> m_loadErrors;
 };

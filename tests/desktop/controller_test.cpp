@@ -83,15 +83,17 @@ std::vector<xcb_window_t> WaitForCaptionWindows(XDesktop& x, int count) {
   return windows;
 }
 
-// Every caption window has written its geometry into its section.
+// Every caption window has written its place into its section; the size nobody changed
+// stays as the file gives it (500 wide, the text's height).
 void ExpectGeometrySaved(const std::string& ini, int count) {
   zentaline::IniFile file(ini);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(DrawTitle(i));
     const std::string section = "WINDOW" + std::to_string(i);
-    for (const char* key : {"left", "top", "width", "height"})
+    for (const char* key : {"left", "top"})
       EXPECT_NE(file.ReadString(section, key, "missing"), "missing") << key;
     EXPECT_EQ(file.ReadString(section, "width", ""), "500");
+    EXPECT_EQ(file.ReadString(section, "height", "missing"), "missing");
   }
 }
 

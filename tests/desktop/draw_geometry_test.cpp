@@ -15,14 +15,17 @@
 namespace zentaline::test {
 namespace {
 
-// Closes the window with code 1 and expects `saved` in its section.
+// Closes the window with code 1 and expects the place of `saved` in its section, and its
+// size keys as they were: nobody resized the window.
 void ExpectSaved(DrawTest& t, const XDesktop::Rect& saved) {
+  const std::string width = t.Get("width");
+  const std::string height = t.Get("height");
   t.Send({"1"});
   ASSERT_EQ(t.WaitExit(), 0);
   EXPECT_EQ(t.Get("left"), std::to_string(saved.x));
   EXPECT_EQ(t.Get("top"), std::to_string(saved.y));
-  EXPECT_EQ(t.Get("width"), std::to_string(saved.width));
-  EXPECT_EQ(t.Get("height"), std::to_string(saved.height));
+  EXPECT_EQ(t.Get("width"), width);
+  EXPECT_EQ(t.Get("height"), height);
 }
 
 // Waits until the window's geometry satisfies `wanted` and has stayed so for a moment.
@@ -132,6 +135,119 @@ TEST_F(DrawTest, a_window_nobody_moved_saves_what_it_loaded) {
     Start("scrolldir=2\n" + c.keys);
     ExpectSaved(*this, c.saved);
   }
+}
+
+// Sizes nobody changed are written back as the file had them: the desktop's width (0) and
+// the text's height (no key) stay so, and a vertical window that its text widens keeps the
+// width it was given; a size somebody changed is written as the window has it.
+TEST_F(DrawTest, sizes_nobody_changed_keep_the_keys_as_the_file_had_them) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::function<void(DrawTest&)> act;
+    std::function<std::string(const XDesktop::Rect&)> width, height;  // saved, from the window
+  };
+  const auto as = [](const char* text) {
+    return [text](const XDesktop::Rect&) { return std::string(text); };
+  };
+  const auto windowWidth = [](const XDesktop::Rect& r) { return std::to_string(r.width); };
+  const auto windowHeight = [](const XDesktop::Rect& r) { return std::to_string(r.height); };
+  const Case cases[] = {
+      {"automatic width and height", "fixedtext=Alpha\nleft=100\ntop=100\nwidth=0\n",
+       [](DrawTest&) {}, as("0"), as("<missing>")},
+      {"widened by its text", "fixedtext=A much wider line\nscrolldir=2\nleft=100\ntop=100\n"
+                              "width=40\nheight=200\n",
+       [](DrawTest&) {}, as("40"), as("200")},
+      {"moved, not resized", "fixedtext=Alpha\nleft=100\ntop=100\nwidth=0\n",
+       [](DrawTest& t) {
+         Xdotool({"windowmove", std::to_string(t.window), "150", "170"});
+         ASSERT_TRUE(Settles(t, [](const XDesktop::Rect& r) { return r.x == 150; }));
+       },
+       as("0"), as("<missing>")},
+      {"resized by another program", "fixedtext=Alpha\nscrolldir=2\nleft=100\ntop=100\n"
+                                     "width=300\n",
+       [](DrawTest& t) {
+         Xdotool({"windowsize", std::to_string(t.window), "500", "80"});
+         ASSERT_TRUE(Settles(t, [](const XDesktop::Rect& r) { return r.width == 500; }));
+       },
+       windowWidth, windowHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.keys);
+    c.act(*this);
+    const XDesktop::Rect stood = *Geometry();
+    Send({"1"});
+    ASSERT_EQ(WaitExit(), 0);
+    EXPECT_EQ(Get("left"), std::to_string(stood.x));
+    EXPECT_EQ(Get("top"), std::to_string(stood.y));
+    EXPECT_EQ(Get("width"), c.width(stood));
+    EXPECT_EQ(Get("height"), c.height(stood));
+  }
+}
+
+// A hand edit of a key that is no geometry key leaves a window the user moved where it
+// stands; an edit of a geometry key puts it where the file says.
+TEST_F(DrawTest, an_edit_of_other_keys_keeps_a_drag) {
+  Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=400\n");
+  Xdotool({"windowmove", std::to_string(window), "100", "400"});
+  ASSERT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.y == 400; }));
+  Set("movepix", "2");
+  Send({"2"});
+  Set("fontsize", "14");
+  Send({"2"});
+  // The second edit has shown (the new height), and the window stands where it was moved.
+  EXPECT_TRUE(Settles(*this, [&](const XDesktop::Rect& r) { return r.height > 20; }));
+  EXPECT_EQ(Geometry()->y, 400);
+  Set("width", "500");
+  Send({"2"});
+  EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) {
+    return r.x == 100 && r.y == 200 && r.width == 500;
+  })) << Geometry()->x << "," << Geometry()->y << " " << Geometry()->width;
+  Xdotool({"windowmove", std::to_string(window), "100", "400"});
+  ASSERT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.y == 400; }));
+  Set("movepix", "3");
+  Send({"2"});
+  Send({"1"});
+  ASSERT_EQ(WaitExit(), 0);
+  EXPECT_EQ(Get("top"), "400");
+  EXPECT_EQ(Get("width"), "500");
+}
+
+// A vertical window that its text widens past the right edge of the 1280-wide screen is
+// shown within it; the place it was given is what it keeps.
+TEST_F(DrawTest, a_window_widened_past_its_monitor_is_shown_within_it) {
+  Start("fixedtext=A line wide enough to pass the right edge of the screen\nscrolldir=2\n"
+        "left=1000\ntop=100\nwidth=100\nheight=300\nfontsize=30\n");
+  EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) {
+    return r.width > 280 && r.x + r.width == 1280 && r.y == 100;
+  })) << Geometry()->x << " " << Geometry()->width;
+  Send({"1"});
+  ASSERT_EQ(WaitExit(), 0);
+  EXPECT_EQ(Get("left"), "1000");
+  EXPECT_EQ(Get("width"), "100");
+}
+
+// A size larger than the screen is cut to it and the text goes on; a mended size puts the
+// window where the file says again.
+TEST_F(DrawTest, a_huge_size_is_cut_to_the_screen_and_a_mended_one_shows_at_its_place) {
+  Start("fixedtext=Alpha Beta Gamma\nleft=100\ntop=200\nwidth=100000\nmovepix=4\n"
+        "drawinterval=10\n");
+  EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) {
+    return r.width == 1280 && r.x == 100 && r.y == 200;
+  })) << Geometry()->x << " " << Geometry()->width;
+  std::optional<QRect> first;
+  ASSERT_TRUE(WaitUntil([&] { return (first = BoundingBox(Shot(), kText)).has_value(); }))
+      << "no text";
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::optional<QRect> now = BoundingBox(Shot(), kText);
+    return now && now->left() != first->left();
+  })) << "the text stands still";
+  Set("width", "800");
+  Send({"2"});
+  EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) {
+    return r.width == 800 && r.x == 100 && r.y == 200;
+  })) << Geometry()->x << " " << Geometry()->width;
 }
 
 // Minimized by the window manager (its window unmapped), it still stands where it stood:

@@ -112,6 +112,38 @@ TEST_F(MonitorsTest, a_window_whose_monitor_goes_returns_when_it_comes_back) {
   MonitorGoesAndComesBack();
 }
 
+// The right monitor goes and the window is pulled onto the left one (as openbox does)
+// before it has read the monitors again; it closes, by code 1 or SIGTERM, while the monitor
+// is still gone or after it came back. Nobody but the monitor's going moved it: it saves its
+// place.
+TEST_F(MonitorsTest, a_pull_onto_the_remaining_monitor_is_never_saved) {
+  struct Case {
+    const char* name;
+    bool monitorBack;
+    bool sigterm;
+  };
+  const Case cases[] = {{"closed while gone", false, false},
+                        {"terminated while gone", false, true},
+                        {"closed once back", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("fixedtext=Alpha\nleft=1500\ntop=100\nwidth=300\n");
+    ASSERT_TRUE(StandsAt([](const XDesktop::Rect& r) { return r.x == 1500; }));
+    RemoveRightMonitor();
+    Xdotool({"windowmove", std::to_string(window), "1220", "100"});
+    ASSERT_TRUE(StandsAt(OnLeftMonitor));
+    if (c.monitorBack) AddRightMonitor();
+    if (c.sigterm)
+      draw->Signal(SIGTERM);
+    else
+      Send({"1"});
+    ASSERT_EQ(WaitExit(), 0);
+    EXPECT_EQ(Get("left"), "1500");
+    EXPECT_EQ(Get("top"), "100");
+    if (!c.monitorBack) AddRightMonitor();
+  }
+}
+
 TEST_F(MonitorsTest, a_window_loaded_on_no_monitor_starts_on_the_nearest_and_keeps_its_setting) {
   RemoveRightMonitor();
   Start("fixedtext=Alpha\nleft=2000\ntop=-400\nwidth=300\n");

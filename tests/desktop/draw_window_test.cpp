@@ -405,14 +405,17 @@ TEST_F(DrawTest, reload_all_shows_a_hand_edited_text_source_at_the_end_of_the_pa
 }
 
 TEST_F(DrawTest, unknown_code_changes_nothing) {
-  Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
+  Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n", "0",
+        {"ZENTALINE_TICK_REPORT=" + dir.File("report")});
   const int height = Geometry()->height;
   Set("fontsize", "40");
-  // Code 3 is acted on (or not) before the close; the geometry then saved shows the font
-  // it left.
+  // Code 3 is acted on (or not) before the close; the window's size in the report the
+  // close writes shows the font it left.
   Send({"3", "1"});
   EXPECT_EQ(WaitExit(), 0);
-  EXPECT_EQ(Get("height"), std::to_string(height));
+  EXPECT_NE(dir.Read("report").find("\nwindow 500 " + std::to_string(height) + "\n"),
+            std::string::npos)
+      << dir.Read("report");
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(reliability_faults, settings_file_gone_gives_defaults_and_the_next_write_re
       ASSERT_TRUE(again.process.Wait(30s));
     }
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ini)));
-    EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW0").count("left"), 1u);
     EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "left", ""), "0");
   }
 }

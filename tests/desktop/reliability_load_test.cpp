@@ -189,7 +189,7 @@ TEST(reliability_load, no_pause_and_huge_steps_keep_the_window_closable) {
       const auto status = caption.process.Wait(30s);
       ASSERT_TRUE(status) << "still running";
       EXPECT_EQ(status->exitCode, 0);
-      EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
+      EXPECT_EQ(StoredGeometry(ini, "WINDOW0").count("left"), 1u);
       std::printf("%s, %s: ended after %lld ms\n", c.name,
                   byControlCode ? "code 1" : "window manager's close",
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(

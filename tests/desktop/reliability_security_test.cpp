@@ -196,7 +196,7 @@ TEST(reliability_security, nothing_is_written_outside_the_settings_directory) {
   EXPECT_EQ(Listing(root.path()),
             (std::vector<std::string>{"cwd", "runtime", "settings", "settings/.zentaline.ini.lock",
                                       "settings/messages.txt", "settings/zentaline.ini", "tmp"}));
-  EXPECT_EQ(StoredGeometry(ini, "WINDOW0").size(), 4u);
+  EXPECT_EQ(StoredGeometry(ini, "WINDOW0").count("left"), 1u);
 }
 
 }  // namespace

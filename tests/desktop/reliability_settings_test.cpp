@@ -72,6 +72,8 @@ struct Row {
   std::optional<Caption> caption;
   bool boxShown = false;
   XDesktop::Rect geometry;
+  // The section's geometry keys as the file had them while the window ran.
+  std::map<std::string, std::string> stored;
 };
 
 std::string BaseKeys(int slot, const char* tested) {
@@ -136,17 +138,17 @@ void RunBatch(XDesktop& x, std::vector<Row>& rows) {
     }
   }
 
+  for (Row& row : rows) row.stored = StoredGeometry(ini, "WINDOW" + row.number);
   Broadcast({"1"});
   for (Row& row : rows) {
     SCOPED_TRACE(std::string(row.key->name) + " = " + row.value->name);
     const auto status = row.caption->process.Wait(30s);
     ASSERT_TRUE(status) << "still running after code 1";
     EXPECT_EQ(status->exitCode, 0) << row.caption->process.Errors();
-    std::map<std::string, std::string> shown = {
-        {"left", std::to_string(row.geometry.x)},
-        {"top", std::to_string(row.geometry.y)},
-        {"width", std::to_string(row.geometry.width)},
-        {"height", std::to_string(row.geometry.height)}};
+    // Nobody resized the window: its size keys stay as they were.
+    std::map<std::string, std::string> shown = row.stored;
+    shown["left"] = std::to_string(row.geometry.x);
+    shown["top"] = std::to_string(row.geometry.y);
     // Nobody moved the window: a position the window manager changed to keep it on the
     // screen is saved as it was loaded (a malformed one as its default, 0).
     const std::string key = row.key->name;
@@ -243,7 +245,8 @@ TEST(reliability_settings, message_file_that_is_no_plain_file_starts_and_closes)
     const auto status = captions[i].process.Wait(30s);
     ASSERT_TRUE(status) << "still running after code 1";
     EXPECT_EQ(status->exitCode, 0) << captions[i].process.Errors();
-    EXPECT_EQ(StoredGeometry(ini, "WINDOW" + std::to_string(i)).size(), 4u);
+    // The place is written; the size nobody changed stays as the file gives it.
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW" + std::to_string(i)).count("left"), 1u);
   }
 }
 

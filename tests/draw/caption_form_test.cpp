@@ -133,6 +133,11 @@ class FakeSurface final : public CaptionSurface {
   std::int32_t VirtualDesktopWidth() const override { return 1920; }
   double Dpi() const override { return 96.0; }
   std::vector<SavedGeometry::Rect> Monitors() const override { return monitors; }
+  // As the X11 face's read of the monitors: the form hears of a change it missed.
+  void CheckMonitors() override {
+    if (const std::optional<SavedGeometry::Rect> seen = std::exchange(missedChange, {}))
+      form->MonitorsChanged(*seen);
+  }
   void SetClickThrough(bool on) override { Log("clickthrough " + std::to_string(on)); }
   RenderedImage Render(const RenderRequest& request) override {
     Log("render " + std::to_string(request.font.size));
@@ -141,6 +146,10 @@ class FakeSurface final : public CaptionSurface {
     image.textHeight = request.font.size * 2;
     image.fontSize = request.font.size;
     image.outerHeight = image.textHeight;
+    if (request.scrollDir >= 2) {
+      image.outerHeight.reset();
+      image.minOuterWidth = verticalWidth;
+    }
     image.imageWidth = 200;
     image.imageHeight = image.textHeight;
     return image;
@@ -191,6 +200,11 @@ class FakeSurface final : public CaptionSurface {
   TFM_Main* form = nullptr;
   SavedGeometry::Rect geometry = kCaptionLayout;
   std::vector<SavedGeometry::Rect> monitors;
+  // A change of the monitors the form has not heard of, with the geometry the window had
+  // before it; CheckMonitors tells it.
+  std::optional<SavedGeometry::Rect> missedChange;
+  // The width a vertical layout's widest line needs.
+  std::int32_t verticalWidth = 100;
   std::shared_ptr<QueueUiThread> ui = std::make_shared<QueueUiThread>();
   std::atomic<int> ticksPosted{0};
   std::vector<FakeTimer*> timers;  // owned by the form
@@ -423,7 +437,8 @@ TEST_F(CaptionForm, a_close_waits_for_the_pacing_thread_and_saves_where_the_wind
   EXPECT_EQ(Saved("left"), 50);
   EXPECT_EQ(Saved("top"), 60);
   EXPECT_EQ(Saved("width"), 310);
-  EXPECT_EQ(Saved("height"), 24);
+  // The height is the text's, as before the move: the file's stays.
+  EXPECT_EQ(Saved("height"), 40);
   EXPECT_TRUE(m_form->CloseRequested());
   EXPECT_EQ(m_surface.TakeCalls(), Calls{});
 }
@@ -435,7 +450,8 @@ TEST_F(CaptionForm, log_off_closes_without_waiting) {
   EXPECT_FALSE(m_form->QueryEndSession());
   m_form->EndSession();
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"drop", "end"}));
-  EXPECT_EQ(Saved("height"), 24);
+  EXPECT_EQ(Saved("left"), 10);
+  EXPECT_EQ(Saved("height"), 40);
 }
 
 TEST_F(CaptionForm, a_window_never_shown_closes_at_once_and_writes_nothing) {
@@ -552,6 +568,19 @@ TEST_F(CaptionForm, monitors_that_come_and_go_move_the_window_and_leave_its_save
   EXPECT_EQ(Saved("left"), 1500);
 }
 
+// The window system moved the window off its place as its monitor went, before the form
+// heard of the change: the close reads the monitors, and the window keeps its place.
+TEST_F(CaptionForm, a_close_hears_of_monitors_it_missed) {
+  m_surface.monitors = kTwoMonitors;
+  Start(WindowWith("left=1500\r\n"));
+  Show();
+  m_surface.missedChange = m_surface.geometry;
+  m_surface.monitors = {kTwoMonitors[0]};
+  m_surface.geometry = {1220, 20, 300, 24};
+  m_form->EndSession();
+  EXPECT_EQ(Saved("left"), 1500);
+}
+
 TEST_F(CaptionForm, a_window_loaded_on_no_monitor_is_shown_on_one_and_saves_what_it_loaded) {
   m_surface.monitors = {kTwoMonitors[0]};
   Start(WindowWith("left=-2000\r\ntop=3000\r\n"));
@@ -574,7 +603,137 @@ TEST_F(CaptionForm, monitor_key_places_and_saves_relative_to_that_monitor) {
   m_form->EndSession();
   EXPECT_EQ(Saved("left"), 120);
   EXPECT_EQ(Saved("top"), 30);
-  EXPECT_EQ(Saved("width"), 1280);
+  EXPECT_EQ(Saved("width"), -1) << "the monitor's width, as the file says";
+}
+
+// The size keys are written only where somebody but the settings and the text changed the
+// size; a move alone, or a size the text gives, leaves them as the file has them.
+TEST_F(CaptionForm, a_close_writes_the_sizes_somebody_changed) {
+  struct Case {
+    const char* why;
+    std::function<void()> events;
+    std::int32_t width, height;  // saved
+  };
+  const Case cases[] = {
+      {"nobody", [] {}, 300, 40},
+      {"a drag that moves",
+       [this] {
+         m_form->MovedByUser();
+         m_surface.geometry = {50, 60, 300, 24};
+       },
+       300, 40},
+      {"a drag of the right edge",
+       [this] {
+         m_form->MovedByUser();
+         m_surface.geometry = {10, 20, 450, 24};
+       },
+       450, 40},
+      {"another program's resize, then a new font's height",
+       [this] {
+         m_surface.geometry = {10, 20, 450, 24};
+         Rewrite(WindowWith("fontsize=20\r\n"));
+         m_form->ControlMessage(0);
+       },
+       450, 40},
+      {"a drag the face follows itself",
+       [this] {
+         m_form->MovedByUser();
+         m_form->ChangeGeometry([](SavedGeometry::Rect& g) { g.width = 420; }, true);
+       },
+       420, 40},
+      {"a new font's height held back during a drag, then applied",
+       [this] {
+         m_form->MovedByUser();
+         m_form->ChangeGeometry([](SavedGeometry::Rect& g) { g.height = 60; }, false);
+       },
+       300, 40},
+      {"a drag, then an edit of the width",
+       [this] {
+         m_form->MovedByUser();
+         m_surface.geometry = {10, 20, 450, 24};
+         Rewrite(WindowWith("width=500\r\n"));
+         m_form->ControlMessage(2);
+       },
+       500, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    m_form.reset();
+    m_surface.geometry = kCaptionLayout;
+    Start(kWindow);
+    Show();
+    c.events();
+    m_form->EndSession();
+    EXPECT_EQ(Saved("width"), c.width);
+    EXPECT_EQ(Saved("height"), c.height);
+  }
+  // Sizes the file leaves to the desktop and the text stay so.
+  m_form.reset();
+  Start("[WINDOW0]\r\nleft=10\r\nwidth=0\r\nfixedtext=Hello\r\ndrawinterval=1000\r\n");
+  Show();
+  m_form->EndSession();
+  EXPECT_EQ(Saved("width"), 0);
+  EXPECT_EQ(Saved("height"), -1);
+}
+
+// Code 2 moves or resizes the window only when a geometry key changed in the file; then
+// the window goes where the file says, also where the window system had put it elsewhere.
+TEST_F(CaptionForm, code_2_keeps_a_drag_unless_the_geometry_was_edited) {
+  Start(kWindow);
+  Show();
+  m_form->MovedByUser();
+  m_surface.geometry = {50, 400, 300, 24};
+  m_surface.TakeCalls();
+  Rewrite(WindowWith("movepix=3\r\n"));
+  m_form->ControlMessage(2);
+  EXPECT_EQ(m_surface.TakeCalls(), Calls{"render 12"});
+  Rewrite(WindowWith("movepix=3\r\nheight=50\r\n"));
+  m_form->ControlMessage(2);
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 10,20 300x24"}));
+  // The window system keeps it elsewhere; a mended width brings it back.
+  m_surface.geometry = {-700, 20, 300, 24};
+  Rewrite(WindowWith("movepix=3\r\nheight=50\r\nwidth=800\r\n"));
+  m_form->ControlMessage(2);
+  EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 10,20 800x24"}));
+  m_form->EndSession();
+  EXPECT_EQ(Saved("top"), 20);
+}
+
+// A size beyond the desktop is cut to it; a vertical window that its text widens past its
+// monitor is shown within it, and keeps the place and width it was given.
+TEST_F(CaptionForm, sizes_beyond_the_desktop_and_widened_windows_keep_to_the_monitors) {
+  struct Case {
+    const char* why;
+    std::string keys;
+    std::int32_t verticalWidth;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"a huge width", "width=100000\r\n", 100, "request 10,20 2560x24"},
+      {"a huge height", "scrolldir=2\r\nheight=70000\r\n", 100, "request 10,20 300x1024"},
+      {"widened past the right monitor's edge", "scrolldir=2\r\nleft=2300\r\nwidth=100\r\n",
+       400, "request 2160,20 400x40"},
+      {"widened by less than it stood past the edge", "scrolldir=2\r\nleft=2500\r\nwidth=100\r\n",
+       150, "request 2450,20 150x40"},
+      {"widened, still on its monitor", "scrolldir=2\r\nleft=100\r\nwidth=100\r\n", 400,
+       "request 100,20 400x40"},
+      {"widened beyond its monitor's width", "scrolldir=2\r\nleft=1400\r\nwidth=100\r\n", 2000,
+       "request 1280,20 2000x40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    m_form.reset();
+    m_surface.geometry = kCaptionLayout;
+    m_surface.monitors = kTwoMonitors;
+    m_surface.verticalWidth = c.verticalWidth;
+    m_surface.TakeCalls();
+    Start(WindowWith(c.keys));
+    Show();
+    EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", c.request}));
+    const std::string before = m_dir.Read("zentaline.ini");
+    m_form->EndSession();
+    EXPECT_EQ(m_dir.Read("zentaline.ini"), before) << "the file's geometry, as it was";
+  }
 }
 
 TEST_F(CaptionForm, clickthrough_follows_code_2) {

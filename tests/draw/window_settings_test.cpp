@@ -256,6 +256,7 @@ TEST_F(Loaders, scroll_settings_and_geometry) {
     Section(c.lines);
     m_port.calls.clear();
     m_settings.LoadScrollSettings();
+    m_settings.LoadGeometry();
     EXPECT_EQ(m_port.calls, c.calls);
     EXPECT_EQ(m_scroll.LineChgCount, c.lineChgCount);
   }
@@ -291,8 +292,10 @@ TEST_F(Loaders, monitor_places_the_window_on_that_monitor) {
     SCOPED_TRACE(c.why);
     Section(c.lines);
     m_settings.LoadScrollSettings();
+    m_settings.LoadGeometry();
     m_port.calls.clear();
     m_settings.LoadScrollSettings();
+    m_settings.LoadGeometry();
     // The timer's call comes first in every case.
     EXPECT_EQ(Calls(m_port.calls.begin() + 1, m_port.calls.end()), c.calls);
     EXPECT_EQ(m_settings.GeometryOrigin().x, c.origin.x);
@@ -345,7 +348,36 @@ TEST_F(Loaders, reload_all_takes_the_height_default_from_the_previous_font) {
   Section("fontsize=24\r\n");
   m_port.calls.clear();
   m_settings.LoadScrollSettings();
+  m_settings.LoadGeometry();
   EXPECT_EQ(m_port.calls.back(), "height 16");
+}
+
+// After a load, an edit counts as one of the geometry when the text of `left`, `top`,
+// `width`, `height` or `monitor` differs from what the load read.
+TEST_F(Loaders, an_edit_of_the_geometry_is_told_from_one_of_other_keys) {
+  const std::string loaded = "left=10\r\ntop=0x14\r\nwidth=0\r\nmovepix=2\r\n";
+  struct Case {
+    const char* why;
+    std::string lines;
+    bool edited;
+  } cases[] = {
+      {"nothing", loaded, false},
+      {"another key", "left=10\r\ntop=0x14\r\nwidth=0\r\nmovepix=3\r\nfontsize=20\r\n", false},
+      {"left", "left=11\r\ntop=0x14\r\nwidth=0\r\nmovepix=2\r\n", true},
+      {"the same number written otherwise", "left=10\r\ntop=20\r\nwidth=0\r\n", true},
+      {"a key removed", "left=10\r\ntop=0x14\r\nmovepix=2\r\n", true},
+      {"height added", loaded + "height=40\r\n", true},
+      {"monitor added", loaded + "monitor=0\r\n", true},
+      {"an empty value for a missing one", loaded + "height=\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Section(loaded);
+    m_settings.LoadGeometry();
+    EXPECT_FALSE(m_settings.GeometryEdited());
+    Section(c.lines);
+    EXPECT_EQ(m_settings.GeometryEdited(), c.edited);
+  }
 }
 
 TEST_F(Loaders, apply_look_goes_on_past_a_malformed_colour) {

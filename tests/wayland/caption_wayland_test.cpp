@@ -101,7 +101,6 @@ class CaptionWaylandTest : public ::testing::Test {
     return all;
   }
 
-  int SavedHeight() { return std::stoi(IniFile(ini).ReadString("WINDOW0", "height", "0")); }
 
   TempDir dir;
   std::string ini;
@@ -134,7 +133,8 @@ TEST_F(CaptionWaylandTest, placed_where_the_file_says_and_saved_where_it_stands)
     expected.setHeight(box->height());
     ExpectShownAt(expected);
     CloseAndExpectSaved(c.savedLeft, c.savedTop, 800);
-    EXPECT_EQ(SavedHeight(), expected.height());
+    // The height follows the text, as the file (which gives none) says.
+    EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "height", "<missing>"), "<missing>");
   }
 }
 

@@ -113,11 +113,14 @@ TEST_F(CaptionXWaylandTest, the_controllers_windows_are_layer_surfaces_and_close
   const std::optional<ExitStatus> status = controller.Wait(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->exitCode, 0) << controller.Errors();
-  // The caption window has gone from the screen, and wrote where it stood.
+  // The caption window has gone from the screen; nobody moved or resized it, so the file
+  // says what it said.
   EXPECT_TRUE(WaitUntil([&] {
     return CountColor(WaylandShot(), area, qRgb(0x00, 0xff, 0x00)) == 0;
   }, 20s));
-  EXPECT_NE(ReadBytes(ini).find("height="), std::string::npos);
+  EXPECT_NE(ReadBytes(ini).find("\nleft=100\ntop=200\nwidth=600\n"), std::string::npos)
+      << ReadBytes(ini);
+  EXPECT_EQ(ReadBytes(ini).find("height="), std::string::npos) << ReadBytes(ini);
 }
 
 // sway keeps a floating window at least 50 high and answers every request by centring it:
@@ -279,7 +282,8 @@ TEST_F(CaptionX11FaceTest, codes_0_2_and_1_reach_the_window_and_the_close_saves)
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->exitCode, 0) << draw->Errors();
   ExpectSaved(100, 200, 600);
-  EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "height", ""), std::to_string(taller));
+  // The height follows the font, as the file (which gives none) says.
+  EXPECT_EQ(IniFile(ini).ReadString("WINDOW0", "height", "<missing>"), "<missing>");
 }
 
 }  // namespace

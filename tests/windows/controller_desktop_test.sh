@@ -346,9 +346,11 @@ INI
     else
       fail "draw.exe windows or the controller still there after 終了(&X)"
     fi
-    saved=$(tr -d '\r' <"$work/zentaline.ini" | grep -cE '^(left|top|width|height)=')
-    if [ "$saved" = 8 ] && tr -d '\r' <"$work/zentaline.ini" | grep -qx 'top=200'; then
-      pass "each draw.exe window saved its geometry on the way out"
+    # The place is saved; the size, which nobody changed, stays as the file leaves it.
+    saved=$(tr -d '\r' <"$work/zentaline.ini" | grep -cE '^(left|top)=')
+    sizes=$(tr -d '\r' <"$work/zentaline.ini" | grep -cE '^(width|height)=')
+    if [ "$saved" = 4 ] && [ "$sizes" = 0 ] && tr -d '\r' <"$work/zentaline.ini" | grep -qx 'top=200'; then
+      pass "each draw.exe window saved its place on the way out"
     else
       fail "geometry after exit: $(tr -d '\r' <"$work/zentaline.ini" | tr '\n' ' ')"
     fi

@@ -212,11 +212,10 @@ TEST_F(DrawDesktop, code_0_during_a_system_move_follows_the_pointer_and_takes_th
 
   Broadcast({1});
   EXPECT_EQ(draw.Wait(10s), 0u);
+  // The move is saved; the height is the text's, which the file leaves to it.
   const std::string saved = ReadBytes(Ini());
   EXPECT_NE(saved.find("left=360\r\ntop=340\r\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("height=" + std::to_string(now.bottom - now.top) + "\r\n"),
-            std::string::npos)
-      << saved;
+  EXPECT_EQ(saved.find("height="), std::string::npos) << saved;
 }
 
 // Minimized by another program, it still stands where it stood: a close saves that place,
@@ -225,7 +224,6 @@ TEST_F(DrawDesktop, a_minimized_window_saves_where_it_stood) {
   WriteBytes(Ini(), "[WINDOW0]\r\nleft=230\r\ntop=170\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
   Process draw = StartDraw(L"0");
   std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
-  const RECT rect = Rect(probe["rect"]);
   const HWND window = Hwnd(probe);
   ShowWindow(window, SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }));
@@ -233,22 +231,22 @@ TEST_F(DrawDesktop, a_minimized_window_saves_where_it_stood) {
   EXPECT_EQ(draw.Wait(10s), 0u);
   const std::string saved = ReadBytes(Ini());
   EXPECT_NE(saved.find("left=230\r\ntop=170\r\nwidth=300\r\n"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
-            std::string::npos)
-      << saved;
+  EXPECT_EQ(saved.find("height="), std::string::npos) << saved;
 }
 
 TEST_F(DrawDesktop, log_off_closes_it_and_saves_its_geometry) {
   WriteBytes(Ini(), "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\n");
   Process draw = StartDraw(L"0");
-  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  // Moved by another program, so that the save shows.
+  SetWindowPos(Hwnd(probe), nullptr, 60, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] { return Rect(Probe(L"Zentaline Draw (0)")["rect"]).left == 60; }));
   Process endSession(L"wineboot.exe --end-session");
   EXPECT_TRUE(endSession.Wait(30s));
   EXPECT_EQ(draw.Wait(10s), 0u);
   const std::string saved = ReadBytes(Ini());
-  EXPECT_NE(saved.find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
-            std::string::npos)
-      << saved;
+  EXPECT_NE(saved.find("left=60\r\ntop=70\r\nwidth=300\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("height="), std::string::npos) << saved;
 }
 
 TEST_F(DrawDesktop, without_a_window_number_it_says_so_and_exits_with_code_1) {
@@ -380,10 +378,11 @@ TEST_F(DrawDesktop, control_codes_act_once_on_every_window_in_place_and_code_1_s
     const std::string body = saved.substr(at, saved.find("[WINDOW", at + 1) - at);
     for (const auto& [key, value] : {std::pair{"left=", rect.left},
                                      {"top=", rect.top},
-                                     {"width=", rect.right - rect.left},
-                                     {"height=", rect.bottom - rect.top}})
+                                     {"width=", rect.right - rect.left}})
       EXPECT_NE(body.find(std::string(key) + std::to_string(value) + "\r\n"), std::string::npos)
           << key << value << " in " << body;
+    // Nobody resized it: the height stays the text's, as the file (which gives none) says.
+    EXPECT_EQ(body.find("height="), std::string::npos) << body;
   }
 }
 
@@ -710,23 +709,87 @@ TEST_F(DrawDesktop, a_smaller_rendering_or_new_colour_leaves_nothing_of_the_old_
   }
 }
 
-// A vertical window that its text widens past the right edge of the 1280-wide screen, as
-// the demo's fourth window: the window manager pushes it back onto the screen. Nobody moved
-// it, so it saves what it loaded (and the width its text needs).
+// A vertical window that its text widens past the right edge of the screen, as the demo's
+// fourth window: it is shown within the screen. Nobody moved or resized it, so it saves what
+// it loaded: its place and the width it was given.
 TEST_F(DrawDesktop, a_window_nobody_moved_saves_what_it_loaded) {
   WriteBytes(Ini(), "[WINDOW0]\r\nfixedtext=Zentaline caption text\r\nscrolldir=2\r\n"
                     "left=1000\r\ntop=100\r\nwidth=100\r\nheight=80\r\nfontsize=30\r\n");
   Process draw = StartDraw(L"0");
   const RECT shown = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  EXPECT_GT(shown.right - shown.left, 100);
+  EXPECT_LE(shown.right, GetSystemMetrics(SM_CXVIRTUALSCREEN));
   Broadcast({1});
   EXPECT_EQ(draw.Wait(10s), 0u);
   const std::string saved = ReadBytes(Ini());
-  for (const auto& [key, value] : {std::pair{"left=", 1000},
-                                   {"top=", 100},
-                                   {"width=", static_cast<int>(shown.right - shown.left)},
-                                   {"height=", 80}})
+  for (const auto& [key, value] :
+       {std::pair{"left=", 1000}, {"top=", 100}, {"width=", 100}, {"height=", 80}})
     EXPECT_NE(saved.find(std::string(key) + std::to_string(value) + "\r\n"), std::string::npos)
         << key << value << " in " << saved;
+}
+
+// Sizes nobody changed are written back as the file has them: 0 for the desktop's width, no
+// height for the text's.
+TEST_F(DrawDesktop, sizes_nobody_changed_keep_the_keys_as_the_file_had_them) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=120\r\ntop=140\r\nwidth=0\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT shown = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  EXPECT_EQ(shown.right - shown.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  EXPECT_EQ(ReadBytes(Ini()),
+            "[WINDOW0]\r\nleft=120\r\ntop=140\r\nwidth=0\r\nfixedtext=Zentaline\r\n");
+}
+
+// A hand edit of a key that is no geometry key leaves a window moved by another program
+// where it stands; an edit of a geometry key puts it where the file says.
+TEST_F(DrawDesktop, an_edit_of_other_keys_keeps_a_move) {
+  const std::string keys = "[WINDOW0]\r\nleft=100\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\n";
+  WriteBytes(Ini(), keys);
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  SetWindowPos(Hwnd(probe), nullptr, 100, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] { return Rect(Probe(L"Zentaline Draw (0)")["rect"]).top == 400; }));
+  WriteBytes(Ini(), keys + "movepix=2\r\nfontsize=16\r\n");
+  Broadcast({2});
+  const long height = Rect(probe["rect"]).bottom - Rect(probe["rect"]).top;
+  RECT now{};
+  // The edit has shown (the bigger font's height), and the window stands where it was moved.
+  EXPECT_TRUE(WaitUntil([&] {
+    now = Rect(Probe(L"Zentaline Draw (0)")["rect"]);
+    return now.bottom - now.top > height;
+  }, 5s));
+  EXPECT_EQ(now.top, 400);
+  WriteBytes(Ini(), keys + "movepix=2\r\nfontsize=16\r\nheight=50\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] { return Rect(Probe(L"Zentaline Draw (0)")["rect"]).top == 200; }, 5s))
+      << Probe(L"Zentaline Draw (0)")["rect"];
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// A size larger than the desktop is cut to it; a mended size puts the window where the
+// file says again.
+TEST_F(DrawDesktop, a_huge_size_is_cut_to_the_desktop_and_a_mended_one_shows_at_its_place) {
+  const std::string keys = "[WINDOW0]\r\nleft=100\r\ntop=200\r\nfixedtext=Zentaline\r\n";
+  WriteBytes(Ini(), keys + "width=100000\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT shown = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  EXPECT_EQ(shown.right - shown.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  // The window manager may keep it on the screen.
+  EXPECT_GE(shown.left, 0);
+  EXPECT_LE(shown.left, 100);
+  EXPECT_EQ(shown.top, 200);
+  WriteBytes(Ini(), keys + "width=800\r\n");
+  Broadcast({2});
+  RECT now{};
+  EXPECT_TRUE(WaitUntil([&] {
+    now = Rect(Probe(L"Zentaline Draw (0)")["rect"]);
+    return now.left == 100 && now.top == 200 && now.right - now.left == 800;
+  }, 5s)) << now.left << "," << now.top << " " << now.right - now.left;
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  EXPECT_NE(ReadBytes(Ini()).find("width=800\r\n"), std::string::npos);
 }
 
 TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
@@ -736,14 +799,13 @@ TEST_F(DrawDesktop, a_close_waits_for_the_pacing_thread_to_end_its_sleep) {
              "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\ndrawinterval="
              "10000\r\n");
   Process draw = StartDraw(L"0");
-  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Shown(L"Zentaline Draw (0)");
   Sleep(500);  // the pacing thread is inside its first sleep
   Broadcast({1});
   Sleep(500);
   EXPECT_EQ(Probe(L"Zentaline Draw (0)")["count"], "1") << "the first close request is refused";
   EXPECT_EQ(draw.Wait(20s), 0u) << "the window closes once the sleep has ended";
-  EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(ReadBytes(Ini()).find("left=30\r\ntop=40\r\nwidth=300\r\n"), std::string::npos);
 }
 
 // A smooth window (smooth=1) covers movepix / drawinterval pixels per millisecond of real
@@ -832,15 +894,16 @@ TEST_F(DrawDesktop, a_smooth_window_takes_codes_0_1_2_and_shows_the_desktop_when
 // A smooth window waits for display frames, not for drawinterval: a close is not held
 // back by a long one.
 TEST_F(DrawDesktop, a_smooth_window_closes_while_it_waits_for_a_frame) {
-  WriteBytes(Ini(),
-             "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\nsmooth=1\r\n"
-             "drawinterval=600000\r\n");
+  const std::string settings =
+      "[WINDOW0]\r\nleft=30\r\ntop=40\r\nwidth=300\r\nfixedtext=Zentaline\r\nsmooth=1\r\n"
+      "drawinterval=600000\r\n";
+  WriteBytes(Ini(), settings);
   Process draw = StartDraw(L"0");
-  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  Shown(L"Zentaline Draw (0)");
   Broadcast({1});
   EXPECT_EQ(draw.Wait(20s), 0u);
-  EXPECT_NE(ReadBytes(Ini()).find("height=" + std::to_string(rect.bottom - rect.top) + "\r\n"),
-            std::string::npos);
+  // Nobody moved or resized it: the close left the file as it was.
+  EXPECT_EQ(ReadBytes(Ini()), settings);
 }
 
 int Presses(const std::string& clicks) {

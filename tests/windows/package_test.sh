@@ -126,8 +126,9 @@ before_exit=shown_face run_and_exit 0 1
   fail "the dialog shows the face as [$face]"
 if iconv -f CP932 -t UTF-8 "$folder/zentaline.ini" >/dev/null &&
    [ "$(grep -a '^fontname=' "$folder/zentaline.ini")" = "$face_line" ] &&
-   [ "$(tr -d '\r' <"$folder/zentaline.ini" | grep -cE '^(left|top|width|height)=')" = 8 ]; then
-  pass "the windows saved their geometry into the Shift_JIS file, which stays Shift_JIS"
+   [ "$(tr -d '\r' <"$folder/zentaline.ini" | grep -cE '^(left|top)=')" = 4 ] &&
+   [ "$(tr -d '\r' <"$folder/zentaline.ini" | grep -cE '^(width|height)=')" = 0 ]; then
+  pass "the windows saved their place into the Shift_JIS file, which stays Shift_JIS"
 else
   fail "the settings file after the exit: $(iconv -f CP932 -t UTF-8 "$folder/zentaline.ini" | tr '\r\n' '  ')"
 fi

@@ -221,9 +221,11 @@ void CaptionWidget::mouseMoveEvent(QMouseEvent* event) {
     const HitCode code = m_manualDrag->code;
     // Only what the drag moves follows the pointer; the rest is as the window has it now
     // (a render may have changed its size meanwhile).
-    m_form->ChangeGeometry([&](SavedGeometry::Rect& saved) {
-      saved = DraggedGeometry(code, ToSaved(start), delta.x(), delta.y(), saved);
-    });
+    m_form->ChangeGeometry(
+        [&](SavedGeometry::Rect& saved) {
+          saved = DraggedGeometry(code, ToSaved(start), delta.x(), delta.y(), saved);
+        },
+        true);
     return;
   }
   const QPoint at = event->position().toPoint();
@@ -263,7 +265,7 @@ void CaptionWidget::EndSystemDrag() {
     }
     if (after.width) geometry.width = *after.width;
     if (after.height) geometry.height = *after.height;
-  });
+  }, false);
 }
 
 bool CaptionWidget::ServerOwnsGeometry() const {
@@ -328,6 +330,8 @@ std::vector<SavedGeometry::Rect> CaptionWidget::Monitors() const {
   for (const QRect& monitor : m_x11->Monitors()) monitors.push_back(ToSaved(monitor));
   return monitors;
 }
+
+void CaptionWidget::CheckMonitors() { m_x11->CheckMonitors(); }
 
 void CaptionWidget::SetClickThrough(bool on) {
   m_clickThrough = on;

@@ -62,6 +62,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   std::int32_t VirtualDesktopWidth() const override;
   double Dpi() const override;
   std::vector<SavedGeometry::Rect> Monitors() const override;
+  void CheckMonitors() override;
   void SetClickThrough(bool on) override;
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;

@@ -599,7 +599,7 @@ void CaptionSurfaceWayland::PointerMotion(double x, double y) {
   const SavedGeometry::Rect start = m_drag->startGeometry;
   const HitCode code = m_drag->code;
   m_form->ChangeGeometry(
-      [&](SavedGeometry::Rect& g) { g = DraggedGeometry(code, start, dx, dy, g); });
+      [&](SavedGeometry::Rect& g) { g = DraggedGeometry(code, start, dx, dy, g); }, true);
 }
 
 void CaptionSurfaceWayland::PointerButton(std::uint32_t button, bool pressed) {

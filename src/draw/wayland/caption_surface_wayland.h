@@ -71,6 +71,8 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   std::int32_t VirtualDesktopWidth() const override;
   double Dpi() const override;
   std::vector<SavedGeometry::Rect> Monitors() const override { return m_display->OutputRects(); }
+  // The compositor tells of every change of outputs.
+  void CheckMonitors() override {}
   void SetClickThrough(bool on) override;
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;

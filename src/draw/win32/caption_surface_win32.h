@@ -47,6 +47,8 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   double Dpi() const override { return m_dpi; }
   // The monitors from EnumDisplayMonitors, in its order.
   std::vector<SavedGeometry::Rect> Monitors() const override;
+  // WM_DISPLAYCHANGE tells of every change.
+  void CheckMonitors() override {}
   void SetClickThrough(bool on) override { CaptionWindow::SetClickThrough(on); }
   // The look: topmost band, background brush, layered state with its key.
   void SetStayOnTop(bool on) override { CaptionWindow::SetStayOnTop(on); }

@@ -257,6 +257,12 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
     QTimer::singleShot(0, &m_monitorTimer, [this] { CheckMonitors(); });
     return false;
   }
+  if ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+    // Read after Qt's own handling of the event.
+    if (reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == m_x.window)
+      QTimer::singleShot(0, &m_monitorTimer, [this] { CheckMonitors(); });
+    return false;
+  }
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
     if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
     m_seenGeometry = ServerGeometry();

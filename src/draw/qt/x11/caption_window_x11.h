@@ -92,10 +92,14 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QRect RequestGeometry(const QRect& target);
 
   // The monitors as last read; `changed` is called when they change (read again once a
-  // second and at each RandR notification) with the window's geometry from before the
-  // change (the read before, its map or its last request), which a window manager
-  // answering the change has not moved yet.
+  // second, at each RandR notification and whenever somebody else moves or resizes the
+  // window, since a window manager pulls a window whose monitor went away before the
+  // next read) with the window's geometry from before the change (the read before, its
+  // map or its last request), which a window manager answering the change has not moved
+  // yet.
   const std::vector<QRect>& Monitors() const { return m_monitorList; }
+  // Reads them now.
+  void CheckMonitors();
   void SetMonitorsChangedHandler(std::function<void(const QRect& seen)> changed) {
     m_monitorsChanged = std::move(changed);
   }
@@ -115,7 +119,6 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   void CopyImage(int x, int y);
   // Shaped mode: the shape and the copy for the newest position, in one batch.
   void ShapedFrame();
-  void CheckMonitors();
 
   WindowConnectionX11 m_x;
   xcb_atom_t m_compositorSelection = 0;
