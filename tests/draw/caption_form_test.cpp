@@ -632,7 +632,7 @@ TEST_F(CaptionForm, a_close_writes_the_sizes_somebody_changed) {
        [this] {
          m_surface.geometry = {10, 20, 450, 24};
          Rewrite(WindowWith("fontsize=20\r\n"));
-         m_form->ControlMessage(0);
+         Send({0});
        },
        450, 40},
       {"a drag the face follows itself",
@@ -652,7 +652,7 @@ TEST_F(CaptionForm, a_close_writes_the_sizes_somebody_changed) {
          m_form->MovedByUser();
          m_surface.geometry = {10, 20, 450, 24};
          Rewrite(WindowWith("width=500\r\n"));
-         m_form->ControlMessage(2);
+         Send({2});
        },
        500, 40},
   };
@@ -685,15 +685,15 @@ TEST_F(CaptionForm, code_2_keeps_a_drag_unless_the_geometry_was_edited) {
   m_surface.geometry = {50, 400, 300, 24};
   m_surface.TakeCalls();
   Rewrite(WindowWith("movepix=3\r\n"));
-  m_form->ControlMessage(2);
+  Send({2});
   EXPECT_EQ(m_surface.TakeCalls(), Calls{"render 12"});
   Rewrite(WindowWith("movepix=3\r\nheight=50\r\n"));
-  m_form->ControlMessage(2);
+  Send({2});
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 10,20 300x24"}));
   // The window system keeps it elsewhere; a mended width brings it back.
   m_surface.geometry = {-700, 20, 300, 24};
   Rewrite(WindowWith("movepix=3\r\nheight=50\r\nwidth=800\r\n"));
-  m_form->ControlMessage(2);
+  Send({2});
   EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", "request 10,20 800x24"}));
   m_form->EndSession();
   EXPECT_EQ(Saved("top"), 20);
