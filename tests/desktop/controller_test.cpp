@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -120,9 +121,9 @@ bool OneLine(const std::string& text) {
   return !text.empty() && text.find('\n') == text.size() - 1;
 }
 
-// Sends `bytes` as one packet straight to the socket of the controller for `ini` on this
-// display, as any program of this user could, and returns the answer code; -1 for none.
-int RawRequest(const std::string& ini, const std::string& bytes) {
+// A connection straight to the socket of the controller for `ini` on this display, as any
+// program of this user could make it; -1 when none could be made.
+int RawConnect(const std::string& ini) {
   const char* display = std::getenv("DISPLAY");
   const std::string key = zentaline::controller::InstanceKey(
       std::filesystem::canonical(ini).string(),
@@ -133,14 +134,32 @@ int RawRequest(const std::string& ini, const std::string& bytes) {
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-  if (fd < 0) return -1;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The answer code on a connection, once it comes; -1 when none comes in time.
+int AnswerOn(int fd, std::chrono::milliseconds timeout = 20s) {
+  pollfd waiting{fd, POLLIN, 0};
   unsigned char code = 0;
-  const bool answered =
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
-      ::recv(fd, &code, 1, 0) == 1;
-  ::close(fd);
+  const bool answered = ::poll(&waiting, 1, static_cast<int>(timeout.count())) == 1 &&
+                        ::recv(fd, &code, 1, MSG_DONTWAIT) == 1;
   return answered ? code : -1;
+}
+
+// Sends `bytes` as one packet straight to the controller's socket and returns the answer
+// code; -1 for none.
+int RawRequest(const std::string& ini, const std::string& bytes) {
+  const int fd = RawConnect(ini);
+  if (fd < 0) return -1;
+  const bool sent =
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  const int code = sent ? AnswerOn(fd) : -1;
+  ::close(fd);
+  return code;
 }
 
 int ControllersOnThisDisplay() {
@@ -451,6 +470,52 @@ TEST(controller_desktop, a_second_start_hands_over_and_the_command_line_steers_t
   r = RunController(otherIni, {"--quit"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(other.Wait(20s));
+}
+
+// Requests by the hundred at once, as starts of the program or a script make them: every
+// one that reached the controller is answered, also on connections made first that send
+// later, more of them than the controller takes at a time.
+TEST(controller_desktop, a_flood_of_requests_is_answered_every_one) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_EQ(WaitForCaptionWindows(x, 1).size(), 1u);
+
+  constexpr int kConnections = 100;
+  std::vector<int> connections;
+  for (int i = 0; i < kConnections; ++i) connections.push_back(RawConnect(ini));
+  int answered = 0;
+  for (const int fd : connections)
+    if (fd >= 0) (void)::send(fd, "start", 5, MSG_NOSIGNAL);
+  for (const int fd : connections) {
+    if (fd < 0) continue;
+    answered += AnswerOn(fd) == 1;
+    ::close(fd);
+  }
+  EXPECT_EQ(answered, kConnections);
+
+  constexpr int kStarts = 200;
+  RunOptions options;
+  options.env = {"ZENTALINE_INI=" + ini};
+  std::vector<Child> starts;
+  for (int i = 0; i < kStarts; ++i)
+    starts.push_back(Child::Start({bin("controller"), "--settings", "0"}, options));
+  int served = 0;
+  std::string failures;
+  for (Child& start : starts) {
+    const auto status = start.Wait(60s);
+    if (status && status->exitCode == 0 && start.Errors().empty()) {
+      ++served;
+    } else if (failures.size() < 2000) {
+      failures += start.Errors();
+    }
+  }
+  EXPECT_EQ(served, kStarts) << failures;
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("ウィンドウ(0)の設定").size() == 1; }));
+  EXPECT_TRUE(controller.Running());
+
+  StopController(controller);
 }
 
 TEST(controller_desktop, a_start_after_a_killed_controller_takes_its_channel_over) {
