@@ -52,23 +52,75 @@ bool IsPrivateDirectory(const std::string& dir) {
          (st.st_mode & 077) == 0;
 }
 
-// The directory of the channel's files, made when `create` and it is missing. Empty, with
-// `problem` set, when there is none to use.
-std::string ChannelDirectory(bool create, std::string& problem) {
+std::string SocketPath(const std::string& dir, const std::string& key) {
+  return dir + "/zentaline-" + key + ".socket";
+}
+
+bool SocketPathFits(const std::string& dir, const std::string& key) {
+  return SocketPath(dir, key).size() < sizeof(sockaddr_un::sun_path);
+}
+
+// `dir` made private (mode 0700) when it is missing; whether it is now a private directory
+// of this user. `why` says what is wrong when not.
+bool MakePrivateDirectory(const std::string& dir, std::string& why) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = SystemError("cannot create " + dir, errno);
+    return false;
+  }
+  if (IsPrivateDirectory(dir)) return true;
+  why = dir + " is not a directory of this user with mode 0700";
+  return false;
+}
+
+// The folder "zentaline" in the user's cache directory ($XDG_CACHE_HOME, else ~/.cache),
+// which must be this user's (or root's) and writable by no one else: then no one else can
+// have made the folder, nor put another in its place. Empty, with `why`, when there is
+// none.
+std::string CacheFolder(std::string& why) {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+  } else {
+    why = "neither $XDG_CACHE_HOME nor $HOME names a folder";
+    return {};
+  }
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = SystemError("cannot create " + base, errno);
+    return {};
+  }
+  struct stat st {};
+  if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & 022) != 0) {
+    why = base + " is not a directory that only this user may change";
+    return {};
+  }
+  const std::string folder = base + "/zentaline";
+  return MakePrivateDirectory(folder, why) ? folder : std::string();
+}
+
+// The directory of the channel's files for `key`, made when it is missing: the user's
+// runtime directory when it is private; else a folder in the user's cache directory; else
+// /tmp/zentaline-UID when it is this user's and private (anyone may make that name first,
+// so it comes last). Empty, with `problem` set, when there is none to use.
+std::string ChannelDirectory(const std::string& key, std::string& problem) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime)) return runtime;
+  if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime) &&
+      SocketPathFits(runtime, key))
+    return runtime;
+  std::string whyNotCache;
+  const std::string cache = CacheFolder(whyNotCache);
+  if (!cache.empty()) {
+    if (SocketPathFits(cache, key)) return cache;
+    whyNotCache = "the path of " + cache + " is too long for a socket";
+  }
   const std::string own = "/tmp/zentaline-" + std::to_string(::geteuid());
-  if (create && ::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-    problem = SystemError("cannot create " + own, errno);
-    return {};
-  }
-  if (!IsPrivateDirectory(own)) {
-    struct stat st {};
-    if (::lstat(own.c_str(), &st) != 0 && errno == ENOENT) return {};
-    problem = own + " is not a directory of this user with mode 0700";
-    return {};
-  }
-  return own;
+  std::string whyNotOwn;
+  if (MakePrivateDirectory(own, whyNotOwn)) return own;
+  problem = "no folder that only this user can have made holds the channel (" + whyNotCache +
+            "; " + whyNotOwn + ")";
+  return {};
 }
 
 bool SocketAddress(const std::string& path, sockaddr_un& address) {
@@ -235,10 +287,10 @@ class PosixInstanceServer : public InstanceServer {
 InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes, int refusedCode,
                             InstanceHandler handler) {
   InstanceClaim claim;
-  const std::string dir = ChannelDirectory(true, claim.problem);
+  const std::string dir = ChannelDirectory(key, claim.problem);
   if (dir.empty()) return claim;
   const std::string lockPath = dir + "/zentaline-" + key + ".lock";
-  const std::string socketPath = dir + "/zentaline-" + key + ".socket";
+  const std::string socketPath = SocketPath(dir, key);
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) {
     claim.problem = "the channel's path " + socketPath + " is too long";
@@ -295,12 +347,9 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
 InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view request,
                                      bool claimedElsewhere) {
   InstanceDelivery delivery;
-  const std::string dir = ChannelDirectory(false, delivery.problem);
-  if (dir.empty()) {
-    if (delivery.problem.empty()) delivery.outcome = InstanceDelivery::NoServer;
-    return delivery;
-  }
-  const std::string socketPath = dir + "/zentaline-" + key + ".socket";
+  const std::string dir = ChannelDirectory(key, delivery.problem);
+  if (dir.empty()) return delivery;
+  const std::string socketPath = SocketPath(dir, key);
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) {
     delivery.problem = "the channel's path " + socketPath + " is too long";

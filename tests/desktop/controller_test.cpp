@@ -7,9 +7,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -534,6 +536,54 @@ TEST(controller_desktop, a_start_after_a_killed_controller_takes_its_channel_ove
   ASSERT_TRUE(status);
   EXPECT_EQ(status->exitCode, 0);
   EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
+// Without a runtime directory, another user who made /tmp/zentaline-UID first does not turn
+// off the one controller per settings file: a second start still hands over and --quit
+// reaches the controller. Run as a user of its own, whose name in /tmp no other test uses.
+TEST(controller_desktop, a_folder_another_user_made_in_tmp_leaves_one_controller_per_file) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs the controller as another user, which needs root";
+  const uid_t uid = 200000 + 2 * static_cast<uid_t>(::getpid());
+  const std::string squatted = "/tmp/zentaline-" + std::to_string(uid);
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0700), 0) << squatted << ": " << std::strerror(errno);
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{squatted};
+  ASSERT_EQ(::chown(squatted.c_str(), uid + 1, uid + 1), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(squatted.c_str(), 0777), 0);
+
+  TempDir home;
+  const std::string ini = home.Write("zentaline.ini", "[SYSTEM]\nchildcount=0\nexename=true\n");
+  for (const std::string& path : {home.path(), ini})
+    ASSERT_EQ(::chown(path.c_str(), uid, uid), 0) << path << ": " << std::strerror(errno);
+  const RunOptions options{.env = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS",
+                                   "HOME=" + home.path(), "ZENTALINE_INI=" + ini},
+                           .timeout = 30s};
+  const auto asUser = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"setpriv", "--reuid=" + std::to_string(uid),
+                                     "--regid=" + std::to_string(uid), "--clear-groups", "--",
+                                     bin("controller")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  };
+
+  Child controller = Child::Start(asUser({}), options);
+  XDesktop x;
+  ASSERT_TRUE(WaitUntil([&] { return x.TrayIcon(controller.pid()) != 0; }, 20s))
+      << controller.Errors();
+  Child second = Child::Start(asUser({}), options);
+  const auto status = second.Wait(30s);
+  ASSERT_TRUE(status) << "a second controller runs: " << second.Errors();
+  EXPECT_EQ(status->exitCode, 0) << second.Errors();
+  EXPECT_NE(second.Errors().find("already runs"), std::string::npos) << second.Errors();
+
+  const RunResult quit = zentaline::test::Run(asUser({"--quit"}), options);
+  EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  const auto ended = controller.Wait(20s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exitCode, 0);
+  EXPECT_EQ(ListDir(squatted), std::vector<std::string>{});
 }
 
 TEST(controller_desktop, a_command_line_it_does_not_know_and_a_missing_display_start_nothing) {

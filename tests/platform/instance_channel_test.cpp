@@ -139,19 +139,45 @@ TEST_F(instance_channel, connections_that_send_nothing_are_refused_and_hold_up_n
   for (const int fd : silent) ::close(fd);
 }
 
-TEST_F(instance_channel, a_runtime_directory_others_may_enter_is_not_used) {
-  ::chmod(m_runtime.path().c_str(), 0755);
-  InstanceClaim claim = ClaimInstance("k3", kMax, kRefused, [](std::string_view) { return 1; });
+// Without a private runtime directory the channel goes to the user's cache directory, in
+// a folder that only this user can have made; where the cache directory is open to others
+// the channel is not put there.
+TEST_F(instance_channel, without_a_private_runtime_directory_it_takes_a_folder_of_the_users_cache) {
+  struct Case {
+    const char* what;
+    mode_t runtimeMode;
+    mode_t cacheMode;
+    bool inCache;
+  };
+  const Case cases[] = {
+      {"a runtime directory others may enter", 0755, 0700, true},
+      {"a cache directory that others may read", 0755, 0755, true},
+      {"a cache directory that others may write", 0755, 0777, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir cache;
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    ::chmod(m_runtime.path().c_str(), c.runtimeMode);
+    ::chmod(cache.path().c_str(), c.cacheMode);
+    InstanceClaim claim = ClaimInstance("k3", kMax, kRefused, [](std::string_view) { return 1; });
+    EXPECT_EQ(test::ListDir(m_runtime.path()), std::vector<std::string>{});
+    if (!c.inCache) {
+      EXPECT_EQ(test::ListDir(cache.path()), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(claim.outcome, InstanceClaim::Claimed) << claim.problem;
+    struct stat st {};
+    ASSERT_EQ(::lstat(cache.File("zentaline").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(Send("k3", "about").answer, 1);
+    claim.server.reset();
+    EXPECT_EQ(test::ListDir(cache.File("zentaline")), std::vector<std::string>{});
+  }
   ::chmod(m_runtime.path().c_str(), 0700);
-  // It went to the user's own directory under /tmp instead, made private.
-  EXPECT_EQ(test::ListDir(m_runtime.path()), std::vector<std::string>{});
-  ASSERT_EQ(claim.outcome, InstanceClaim::Claimed) << claim.problem;
-  struct stat st {};
-  const std::string own = "/tmp/zentaline-" + std::to_string(::geteuid());
-  ASSERT_EQ(::lstat(own.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, ::geteuid());
+  ::unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace
