@@ -173,9 +173,11 @@ TEST(dialog_desktop, ok_after_a_new_face_is_not_held_up_by_a_settings_file_that_
     const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
     ASSERT_NE(dialog, 0u);
     ClickAt(x, dialog, kFontChange);
-    ASSERT_NE(WaitForWindow(x, "フォント"), 0u);
-    Xdotool({"key", "ctrl+a"});
-    Xdotool({"type", "DejaVu Sans"});
+    const xcb_window_t chooser = WaitForWindow(x, "フォント");
+    ASSERT_NE(chooser, 0u);
+    // The face edit has the chooser's focus; the keys go to the chooser once it is active.
+    Xdotool({"windowactivate", "--sync", std::to_string(chooser), "key", "ctrl+a", "type",
+             "DejaVu Sans"});
     Xdotool({"key", "Return"});
     ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("フォント").empty(); }));
 
