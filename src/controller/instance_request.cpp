@@ -105,6 +105,9 @@ HandOverReport ReportHandOver(const Request& request, Delivery delivery, int ans
       return {1, "controller: no controller runs for " + path + " on this desktop"};
     case Delivery::NoAnswer:
       return {1, "controller: the controller for " + path + " does not answer"};
+    case Delivery::Busy:
+      return {1, "controller: the controller for " + path +
+                     " has too many requests waiting; this one was not handed over"};
     case Delivery::Answered:
       break;
   }
@@ -141,6 +144,7 @@ HandOverReport ReportDelivery(const Request& request, const platform::InstanceDe
   Delivery result = Delivery::Answered;
   if (delivery.outcome == Outcome::NoServer) result = Delivery::NoController;
   if (delivery.outcome == Outcome::NoAnswer) result = Delivery::NoAnswer;
+  if (delivery.outcome == Outcome::Busy) result = Delivery::Busy;
   return ReportHandOver(request, result, delivery.answer, settingsPath);
 }
 

@@ -70,6 +70,7 @@ enum class Delivery {
   Answered,      // with an answer code
   NoController,  // none serves the settings file on this desktop
   NoAnswer,      // one holds the claim but gave no answer in time
+  Busy,          // it has more requests waiting than it takes; this one was not handed over
 };
 
 // What the asking program prints on standard error (one line, or nothing) and its exit

@@ -11,11 +11,14 @@
 // the same user reach it, and the server checks each peer before reading a byte:
 //
 //   Linux: a SOCK_SEQPACKET socket `zentaline-KEY.socket` beside a lock file
-//   `zentaline-KEY.lock` in $XDG_RUNTIME_DIR (or, when that is unset or not the user's
-//   own mode 0700 directory, in /tmp/zentaline-UID, made 0700 and checked for owner and
-//   mode). The claim is an flock on the lock file, which the system drops when its holder
+//   `zentaline-KEY.lock` in $XDG_RUNTIME_DIR; when that is unset or not the user's own
+//   mode 0700 directory, in the folder `zentaline` of the user's cache directory
+//   ($XDG_CACHE_HOME or ~/.cache, which no one else may write), made 0700; only when there
+//   is no such folder, in /tmp/zentaline-UID, made 0700. Each is checked for owner and
+//   mode; where none passes, the channel is unavailable and says why. The claim is an flock on the lock file, which the system drops when its holder
 //   ends, so a socket left by a controller that died is taken over. The peer's uid comes
-//   from SO_PEERCRED.
+//   from SO_PEERCRED. Requests are answered in the order their connections came, however
+//   many come at once; a connection that sends nothing for a few seconds is refused.
 //   Windows: a mutex `Local\Zentaline-KEY` in the session's namespace and a message-only
 //   window of class "ZentalineInstance" titled "Zentaline KEY"; a request is WM_COPYDATA
 //   whose sender window belongs to a process of the same user and session.
@@ -48,7 +51,8 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
                             InstanceHandler handler);
 
 struct InstanceDelivery {
-  enum Outcome { Answered, NoServer, NoAnswer, Unavailable };
+  // Busy: the server has more requests waiting than its queue holds; this one was not sent.
+  enum Outcome { Answered, NoServer, NoAnswer, Busy, Unavailable };
   Outcome outcome = Unavailable;
   int answer = 0;       // Answered
   std::string problem;  // Unavailable: why, one line

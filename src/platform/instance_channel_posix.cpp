@@ -1,15 +1,18 @@
 #include "instance_channel.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,8 +32,13 @@ using namespace std::chrono_literals;
 // and how long anyone waits for an answer.
 constexpr auto kListenWait = 5s;
 constexpr int kAnswerWaitMs = 10000;
-// Connections that have not sent their request yet; beyond this the oldest is dropped.
-constexpr std::size_t kMaxPending = 16;
+// Connections taken that have not sent their request yet. At this many, no more are taken
+// until one of them is served: later ones wait in the socket's queue, in order, with
+// whatever they sent.
+constexpr std::size_t kMaxPending = 64;
+// A connection that sends nothing for this long is refused, so that silent peers cannot
+// hold the channel; the requests queued behind them still get their answers in time.
+constexpr auto kPendingLimit = 5s;
 
 std::string SystemError(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
@@ -44,23 +52,75 @@ bool IsPrivateDirectory(const std::string& dir) {
          (st.st_mode & 077) == 0;
 }
 
-// The directory of the channel's files, made when `create` and it is missing. Empty, with
-// `problem` set, when there is none to use.
-std::string ChannelDirectory(bool create, std::string& problem) {
+std::string SocketPath(const std::string& dir, const std::string& key) {
+  return dir + "/zentaline-" + key + ".socket";
+}
+
+bool SocketPathFits(const std::string& dir, const std::string& key) {
+  return SocketPath(dir, key).size() < sizeof(sockaddr_un::sun_path);
+}
+
+// `dir` made private (mode 0700) when it is missing; whether it is now a private directory
+// of this user. `why` says what is wrong when not.
+bool MakePrivateDirectory(const std::string& dir, std::string& why) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = SystemError("cannot create " + dir, errno);
+    return false;
+  }
+  if (IsPrivateDirectory(dir)) return true;
+  why = dir + " is not a directory of this user with mode 0700";
+  return false;
+}
+
+// The folder "zentaline" in the user's cache directory ($XDG_CACHE_HOME, else ~/.cache),
+// which must be this user's (or root's) and writable by no one else: then no one else can
+// have made the folder, nor put another in its place. Empty, with `why`, when there is
+// none.
+std::string CacheFolder(std::string& why) {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+  } else {
+    why = "neither $XDG_CACHE_HOME nor $HOME names a folder";
+    return {};
+  }
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = SystemError("cannot create " + base, errno);
+    return {};
+  }
+  struct stat st {};
+  if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & 022) != 0) {
+    why = base + " is not a directory that only this user may change";
+    return {};
+  }
+  const std::string folder = base + "/zentaline";
+  return MakePrivateDirectory(folder, why) ? folder : std::string();
+}
+
+// The directory of the channel's files for `key`, made when it is missing: the user's
+// runtime directory when it is private; else a folder in the user's cache directory; else
+// /tmp/zentaline-UID when it is this user's and private (anyone may make that name first,
+// so it comes last). Empty, with `problem` set, when there is none to use.
+std::string ChannelDirectory(const std::string& key, std::string& problem) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime)) return runtime;
+  if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime) &&
+      SocketPathFits(runtime, key))
+    return runtime;
+  std::string whyNotCache;
+  const std::string cache = CacheFolder(whyNotCache);
+  if (!cache.empty()) {
+    if (SocketPathFits(cache, key)) return cache;
+    whyNotCache = "the path of " + cache + " is too long for a socket";
+  }
   const std::string own = "/tmp/zentaline-" + std::to_string(::geteuid());
-  if (create && ::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-    problem = SystemError("cannot create " + own, errno);
-    return {};
-  }
-  if (!IsPrivateDirectory(own)) {
-    struct stat st {};
-    if (::lstat(own.c_str(), &st) != 0 && errno == ENOENT) return {};
-    problem = own + " is not a directory of this user with mode 0700";
-    return {};
-  }
-  return own;
+  std::string whyNotOwn;
+  if (MakePrivateDirectory(own, whyNotOwn)) return own;
+  problem = "no folder that only this user can have made holds the channel (" + whyNotCache +
+            "; " + whyNotOwn + ")";
+  return {};
 }
 
 bool SocketAddress(const std::string& path, sockaddr_un& address) {
@@ -92,6 +152,8 @@ class PosixInstanceServer : public InstanceServer {
         m_handler(std::move(handler)),
         m_listen(listenFd, QSocketNotifier::Read) {
     QObject::connect(&m_listen, &QSocketNotifier::activated, [this] { AcceptPending(); });
+    m_expiry.setSingleShot(true);
+    QObject::connect(&m_expiry, &QTimer::timeout, [this] { RefuseSilent(); });
   }
 
   ~PosixInstanceServer() override {
@@ -105,39 +167,48 @@ class PosixInstanceServer : public InstanceServer {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Pending {
     int fd;
+    Clock::time_point refuseAt;
     std::unique_ptr<QSocketNotifier> notifier;
   };
 
+  // Takes connections in the order they came while fewer than kMaxPending wait. A request
+  // that is there already is served at once; the others are served as they arrive.
   void AcceptPending() {
-    for (;;) {
+    while (m_pending.size() < kMaxPending) {
       const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       const uid_t peer = PeerUid(fd);
       if (peer != ::geteuid()) {
         std::fprintf(stderr, "controller: refused a request from uid %u, not this user\n",
                      static_cast<unsigned>(peer));
-        const char refused = static_cast<char>(m_refusedCode);
-        (void)::send(fd, &refused, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        Answer(fd, m_refusedCode);
         ::close(fd);
         continue;
       }
-      if (m_pending.size() >= kMaxPending) {
-        Drop(m_pending.front());
-        m_pending.pop_front();
+      if (Serve(fd)) {
+        ::close(fd);
+        continue;
       }
       auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-      QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd] { Serve(fd); });
-      m_pending.push_back({fd, std::move(notifier)});
+      QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, fd] {
+        if (Serve(fd)) Finish(fd);
+      });
+      m_pending.push_back({fd, Clock::now() + kPendingLimit, std::move(notifier)});
+      if (!m_expiry.isActive()) ArmExpiry();
     }
+    // Full: the listening socket's queue holds the rest until a place is free.
+    m_listen.setEnabled(false);
   }
 
-  // One request is one packet: it is read whole or refused.
-  void Serve(int fd) {
+  // One request is one packet: it is read whole or refused. False while it has not come.
+  bool Serve(int fd) {
     std::string buffer(m_maxRequest + 1, '\0');
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n > 0) {
       int answer = m_refusedCode;
       if (static_cast<std::size_t>(n) <= m_maxRequest) {
@@ -146,16 +217,50 @@ class PosixInstanceServer : public InstanceServer {
       } else {
         std::fprintf(stderr, "controller: refused a request of %zd bytes\n", n);
       }
-      const char code = static_cast<char>(answer);
-      // A peer that went away meanwhile misses its answer; nothing else to do.
-      (void)::send(fd, &code, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      Answer(fd, answer);
     }
+    return true;
+  }
+
+  // A peer that went away meanwhile misses its answer; nothing else to do.
+  static void Answer(int fd, int code) {
+    const char byte = static_cast<char>(code);
+    (void)::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  void Finish(int fd) {
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
       if (it->fd != fd) continue;
       Drop(*it);
       m_pending.erase(it);
       break;
     }
+    ResumeAccepting();
+  }
+
+  // The connections taken first are the first to pass their limit.
+  void RefuseSilent() {
+    const Clock::time_point now = Clock::now();
+    while (!m_pending.empty() && m_pending.front().refuseAt <= now) {
+      std::fprintf(stderr, "controller: refused a connection that sent no request within %lld s\n",
+                   static_cast<long long>(kPendingLimit.count()));
+      Answer(m_pending.front().fd, m_refusedCode);
+      Drop(m_pending.front());
+      m_pending.pop_front();
+    }
+    ArmExpiry();
+    ResumeAccepting();
+  }
+
+  void ArmExpiry() {
+    if (m_pending.empty()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_pending.front().refuseAt -
+                                                                   Clock::now());
+    m_expiry.start(std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0)));
+  }
+
+  void ResumeAccepting() {
+    if (!m_listen.isEnabled() && m_pending.size() < kMaxPending) m_listen.setEnabled(true);
   }
 
   // The notifier may be the one whose signal runs now: it is deleted from the loop.
@@ -173,6 +278,7 @@ class PosixInstanceServer : public InstanceServer {
   int m_refusedCode;
   InstanceHandler m_handler;
   QSocketNotifier m_listen;
+  QTimer m_expiry;
   std::deque<Pending> m_pending;
 };
 
@@ -181,10 +287,10 @@ class PosixInstanceServer : public InstanceServer {
 InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes, int refusedCode,
                             InstanceHandler handler) {
   InstanceClaim claim;
-  const std::string dir = ChannelDirectory(true, claim.problem);
+  const std::string dir = ChannelDirectory(key, claim.problem);
   if (dir.empty()) return claim;
   const std::string lockPath = dir + "/zentaline-" + key + ".lock";
-  const std::string socketPath = dir + "/zentaline-" + key + ".socket";
+  const std::string socketPath = SocketPath(dir, key);
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) {
     claim.problem = "the channel's path " + socketPath + " is too long";
@@ -224,7 +330,7 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
   const int listenFd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listenFd < 0 ||
       ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listenFd, 16) != 0) {
+      ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listenFd, SOMAXCONN) != 0) {
     claim.problem = SystemError("cannot listen on " + socketPath, errno);
     if (listenFd >= 0) ::close(listenFd);
     ::unlink(socketPath.c_str());
@@ -241,12 +347,9 @@ InstanceClaim ClaimInstance(const std::string& key, std::size_t maxRequestBytes,
 InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view request,
                                      bool claimedElsewhere) {
   InstanceDelivery delivery;
-  const std::string dir = ChannelDirectory(false, delivery.problem);
-  if (dir.empty()) {
-    if (delivery.problem.empty()) delivery.outcome = InstanceDelivery::NoServer;
-    return delivery;
-  }
-  const std::string socketPath = dir + "/zentaline-" + key + ".socket";
+  const std::string dir = ChannelDirectory(key, delivery.problem);
+  if (dir.empty()) return delivery;
+  const std::string socketPath = SocketPath(dir, key);
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) {
     delivery.problem = "the channel's path " + socketPath + " is too long";
@@ -257,6 +360,9 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
     delivery.problem = SystemError("cannot make a socket", errno);
     return delivery;
   }
+  // A connect waits while the server's queue is full, but no longer than for an answer.
+  const timeval connectWait{kAnswerWaitMs / 1000, 0};
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connectWait, sizeof connectWait);
   const auto give_up = std::chrono::steady_clock::now() + kListenWait;
   while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
@@ -269,6 +375,8 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
     ::close(fd);
     if (absent) {
       delivery.outcome = claimedElsewhere ? InstanceDelivery::NoAnswer : InstanceDelivery::NoServer;
+    } else if (error == EAGAIN) {
+      delivery.outcome = InstanceDelivery::Busy;
     } else {
       delivery.problem = SystemError("cannot connect to " + socketPath, error);
     }
@@ -279,18 +387,19 @@ InstanceDelivery SendInstanceRequest(const std::string& key, std::string_view re
     delivery.problem = socketPath + " is served by another user";
     return delivery;
   }
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
-      static_cast<ssize_t>(request.size())) {
-    ::close(fd);
-    delivery.outcome = InstanceDelivery::NoAnswer;
-    return delivery;
-  }
-  pollfd waiting{fd, POLLIN, 0};
   char code = 0;
-  int ready;
-  while ((ready = ::poll(&waiting, 1, kAnswerWaitMs)) < 0 && errno == EINTR) {
+  bool answered = false;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+      static_cast<ssize_t>(request.size())) {
+    pollfd waiting{fd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&waiting, 1, kAnswerWaitMs)) < 0 && errno == EINTR) {
+    }
+    answered = ready == 1 && ::recv(fd, &code, 1, 0) == 1;
+  } else {
+    // A server that refused this connection before it sent left its answer behind.
+    answered = ::recv(fd, &code, 1, MSG_DONTWAIT) == 1;
   }
-  const bool answered = ready == 1 && ::recv(fd, &code, 1, 0) == 1;
   ::close(fd);
   if (!answered) {
     delivery.outcome = InstanceDelivery::NoAnswer;

@@ -61,6 +61,11 @@ class IniFile {
   // Whether the file was larger than kMaxFileSize at the last read (or Load).
   bool TooLarge() const { return m_tooLarge.load(std::memory_order_relaxed); }
 
+  // The file's bytes, read as every read and Load reads them: the open never blocks and
+  // at most kMaxFileSize bytes are taken. Nothing when the file is missing, unreadable, no
+  // regular file (a FIFO, a device) or too large.
+  std::optional<std::string> ReadText() const;
+
   // The value (at most 2047 bytes), or `def` when the key, section or file is missing.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
@@ -82,8 +87,6 @@ class IniFile {
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
  private:
-  std::optional<std::string> ReadText() const;
-
   std::string m_path;
   mutable std::shared_ptr<const ParsedIniText> m_loaded;
   mutable std::atomic<bool> m_tooLarge{false};

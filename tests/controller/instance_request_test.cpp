@@ -131,6 +131,12 @@ TEST(instance_request, reports_each_outcome_with_its_exit_code) {
        0,
        1,
        "controller: the controller for " + ini + " does not answer"},
+      {{Request::About},
+       Delivery::Busy,
+       0,
+       1,
+       "controller: the controller for " + ini +
+           " has too many requests waiting; this one was not handed over"},
       // A code that is no answer is as good as none.
       {{Request::Quit},
        Delivery::Answered,
@@ -158,6 +164,10 @@ TEST(instance_request, the_channels_outcome_is_reported_as_its_delivery) {
       {{Outcome::Answered, 1, ""}, 0, ""},
       {{Outcome::NoServer, 0, ""}, 1, "controller: no controller runs for " + ini + " on this desktop"},
       {{Outcome::NoAnswer, 0, ""}, 1, "controller: the controller for " + ini + " does not answer"},
+      {{Outcome::Busy, 0, ""},
+       1,
+       "controller: the controller for " + ini +
+           " has too many requests waiting; this one was not handed over"},
       // A channel that cannot be used says why, in its own words.
       {{Outcome::Unavailable, 0, "no runtime directory"}, 1, "controller: no runtime directory"},
   };

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -123,9 +126,9 @@ bool OneLine(const std::string& text) {
   return !text.empty() && text.find('\n') == text.size() - 1;
 }
 
-// Sends `bytes` as one packet straight to the socket of the controller for `ini` on this
-// display, as any program of this user could, and returns the answer code; -1 for none.
-int RawRequest(const std::string& ini, const std::string& bytes) {
+// A connection straight to the socket of the controller for `ini` on this display, as any
+// program of this user could make it; -1 when none could be made.
+int RawConnect(const std::string& ini) {
   const char* display = std::getenv("DISPLAY");
   const std::string key = zentaline::controller::InstanceKey(
       std::filesystem::canonical(ini).string(),
@@ -136,14 +139,32 @@ int RawRequest(const std::string& ini, const std::string& bytes) {
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-  if (fd < 0) return -1;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The answer code on a connection, once it comes; -1 when none comes in time.
+int AnswerOn(int fd, std::chrono::milliseconds timeout = 20s) {
+  pollfd waiting{fd, POLLIN, 0};
   unsigned char code = 0;
-  const bool answered =
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
-      ::recv(fd, &code, 1, 0) == 1;
-  ::close(fd);
+  const bool answered = ::poll(&waiting, 1, static_cast<int>(timeout.count())) == 1 &&
+                        ::recv(fd, &code, 1, MSG_DONTWAIT) == 1;
   return answered ? code : -1;
+}
+
+// Sends `bytes` as one packet straight to the controller's socket and returns the answer
+// code; -1 for none.
+int RawRequest(const std::string& ini, const std::string& bytes) {
+  const int fd = RawConnect(ini);
+  if (fd < 0) return -1;
+  const bool sent =
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  const int code = sent ? AnswerOn(fd) : -1;
+  ::close(fd);
+  return code;
 }
 
 int ControllersOnThisDisplay() {
@@ -507,6 +528,52 @@ TEST(controller_desktop, quitting_one_controller_leaves_the_windows_of_another_s
   }
 }
 
+// Requests by the hundred at once, as starts of the program or a script make them: every
+// one that reached the controller is answered, also on connections made first that send
+// later, more of them than the controller takes at a time.
+TEST(controller_desktop, a_flood_of_requests_is_answered_every_one) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_EQ(WaitForCaptionWindows(x, 1).size(), 1u);
+
+  constexpr int kConnections = 100;
+  std::vector<int> connections;
+  for (int i = 0; i < kConnections; ++i) connections.push_back(RawConnect(ini));
+  int answered = 0;
+  for (const int fd : connections)
+    if (fd >= 0) (void)::send(fd, "start", 5, MSG_NOSIGNAL);
+  for (const int fd : connections) {
+    if (fd < 0) continue;
+    answered += AnswerOn(fd) == 1;
+    ::close(fd);
+  }
+  EXPECT_EQ(answered, kConnections);
+
+  constexpr int kStarts = 200;
+  RunOptions options;
+  options.env = {"ZENTALINE_INI=" + ini};
+  std::vector<Child> starts;
+  for (int i = 0; i < kStarts; ++i)
+    starts.push_back(Child::Start({bin("controller"), "--settings", "0"}, options));
+  int served = 0;
+  std::string failures;
+  for (Child& start : starts) {
+    const auto status = start.Wait(60s);
+    if (status && status->exitCode == 0 && start.Errors().empty()) {
+      ++served;
+    } else if (failures.size() < 2000) {
+      failures += start.Errors();
+    }
+  }
+  EXPECT_EQ(served, kStarts) << failures;
+  EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("ウィンドウ(0)の設定").size() == 1; }));
+  EXPECT_TRUE(controller.Running());
+
+  StopController(controller);
+}
+
 TEST(controller_desktop, a_start_after_a_killed_controller_takes_its_channel_over) {
   TempDir dir;
   const std::string ini = WriteSettings(dir, 1, "readinterval=0\n");
@@ -523,6 +590,54 @@ TEST(controller_desktop, a_start_after_a_killed_controller_takes_its_channel_ove
   ASSERT_TRUE(status);
   EXPECT_EQ(status->exitCode, 0);
   EXPECT_TRUE(WaitUntil([] { return ProcessesOnThisDisplay("draw").empty(); }, 20s));
+}
+
+// Without a runtime directory, another user who made /tmp/zentaline-UID first does not turn
+// off the one controller per settings file: a second start still hands over and --quit
+// reaches the controller. Run as a user of its own, whose name in /tmp no other test uses.
+TEST(controller_desktop, a_folder_another_user_made_in_tmp_leaves_one_controller_per_file) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs the controller as another user, which needs root";
+  const uid_t uid = 200000 + 2 * static_cast<uid_t>(::getpid());
+  const std::string squatted = "/tmp/zentaline-" + std::to_string(uid);
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0700), 0) << squatted << ": " << std::strerror(errno);
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{squatted};
+  ASSERT_EQ(::chown(squatted.c_str(), uid + 1, uid + 1), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(squatted.c_str(), 0777), 0);
+
+  TempDir home;
+  const std::string ini = home.Write("zentaline.ini", "[SYSTEM]\nchildcount=0\nexename=true\n");
+  for (const std::string& path : {home.path(), ini})
+    ASSERT_EQ(::chown(path.c_str(), uid, uid), 0) << path << ": " << std::strerror(errno);
+  const RunOptions options{.env = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "DBUS_SESSION_BUS_ADDRESS",
+                                   "HOME=" + home.path(), "ZENTALINE_INI=" + ini},
+                           .timeout = 30s};
+  const auto asUser = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"setpriv", "--reuid=" + std::to_string(uid),
+                                     "--regid=" + std::to_string(uid), "--clear-groups", "--",
+                                     bin("controller")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  };
+
+  Child controller = Child::Start(asUser({}), options);
+  XDesktop x;
+  ASSERT_TRUE(WaitUntil([&] { return x.TrayIcon(controller.pid()) != 0; }, 20s))
+      << controller.Errors();
+  Child second = Child::Start(asUser({}), options);
+  const auto status = second.Wait(30s);
+  ASSERT_TRUE(status) << "a second controller runs: " << second.Errors();
+  EXPECT_EQ(status->exitCode, 0) << second.Errors();
+  EXPECT_NE(second.Errors().find("already runs"), std::string::npos) << second.Errors();
+
+  const RunResult quit = zentaline::test::Run(asUser({"--quit"}), options);
+  EXPECT_EQ(quit.exitCode, 0) << quit.err;
+  const auto ended = controller.Wait(20s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->exitCode, 0);
+  EXPECT_EQ(ListDir(squatted), std::vector<std::string>{});
 }
 
 TEST(controller_desktop, a_command_line_it_does_not_know_and_a_missing_display_start_nothing) {

@@ -3,7 +3,16 @@
 // listener on the display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +34,14 @@ Child StartListener() {
   Child listener = Child::Start({tool("control_listen")});
   EXPECT_TRUE(WaitUntil([&] { return listener.Output().find("ready") != std::string::npos; }));
   return listener;
+}
+
+// The peak of a process's resident memory in KiB (VmHWM); -1 when it cannot be read.
+long PeakMemoryKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
 }
 
 }  // namespace
@@ -126,5 +143,71 @@ TEST(dialog_desktop, ok_after_a_malformed_colour_keeps_the_section_as_it_was) {
   EXPECT_TRUE(WaitUntil([&] { return CountLines(listener.Output(), "code 0") == 1; }));
   EXPECT_EQ(dir.Read("zentaline.ini"), before);
 
+  StopController(controller);
+}
+
+// A new face is chosen and OK pressed while the settings file has become a FIFO or a
+// device that reads without end: OK neither waits for a writer nor reads the device, it
+// says the file cannot be written, and the controller answers at once and stays small.
+TEST(dialog_desktop, ok_after_a_new_face_is_not_held_up_by_a_settings_file_that_is_no_plain_file) {
+  TempDir dir;
+  const std::string ini = WriteDialogSettings(dir, 1, "readinterval=0\n");
+  const std::string text = dir.Read("zentaline.ini");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_NE(WaitForCaptionWindows(x, 1)[0], 0u);
+
+  struct Case {
+    const char* what;
+    std::function<int()> make;  // makes it at `ini`; 0 when it could
+  };
+  const Case cases[] = {
+      {"a FIFO no one writes", [&] { return ::mkfifo(ini.c_str(), 0600); }},
+      // As /dev/zero: its reads never end.
+      {"a device of zeros", [&] { return ::mknod(ini.c_str(), S_IFCHR | 0600, makedev(1, 5)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(ini);
+    dir.Write("zentaline.ini", text);
+    const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
+    ASSERT_NE(dialog, 0u);
+    ClickAt(x, dialog, kFontChange);
+    const xcb_window_t chooser = WaitForWindow(x, "フォント");
+    ASSERT_NE(chooser, 0u);
+    // The face edit has the chooser's focus; the keys go to the chooser once it is active.
+    Xdotool({"windowactivate", "--sync", std::to_string(chooser), "key", "ctrl+a", "type",
+             "DejaVu Sans"});
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("フォント").empty(); }));
+
+    std::filesystem::remove(ini);
+    if (c.make() != 0) {
+      std::printf("%s cannot be made here (%s): not tried\n", c.what, std::strerror(errno));
+      ClickAt(x, dialog, kCancel);
+      ASSERT_TRUE(WaitUntil([&] { return x.FindWindows(DialogTitle(0)).empty(); }));
+      continue;
+    }
+    ClickAt(x, dialog, kOk);
+    const xcb_window_t box = WaitForWindow(x, "Zentaline Controller");
+    ASSERT_NE(box, 0u);
+    x.Close(box);
+    ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Zentaline Controller").empty(); }));
+    const RunResult about =
+        zentaline::test::Run({bin("controller"), "--about"}, {.env = {"ZENTALINE_INI=" + ini}});
+    EXPECT_EQ(about.exitCode, 0) << about.err;
+    const xcb_window_t aboutBox = WaitForWindow(x, "バージョン情報");
+    ASSERT_NE(aboutBox, 0u);
+    x.Close(aboutBox);
+    ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("バージョン情報").empty(); }));
+    // The write failed: the dialog stays open until the user cancels it.
+    ClickAt(x, dialog, kCancel);
+    ASSERT_TRUE(WaitUntil([&] { return x.FindWindows(DialogTitle(0)).empty(); }));
+  }
+  // Its settings file is bounded at 16 MiB; the program as a whole stays far below this.
+  EXPECT_LT(PeakMemoryKiB(controller.pid()), 512 * 1024);
+
+  std::filesystem::remove(ini);
+  dir.Write("zentaline.ini", text);
   StopController(controller);
 }

@@ -441,6 +441,22 @@ if wait_for '[ "$(log 0; log 1)" = "$(printf "started\nstarted")" ]'; then
   else
     fail "--settings 1: exit $status, [$(cat "$work/steer.err")]"
   fi
+  # Many steering starts at once: the running controller answers every one.
+  flood=()
+  for i in $(seq 20); do
+    ZENTALINE_INI=$(windows_path "$work/zentaline.ini") timeout 60 "$repo/scripts/wine-run" \
+      --prefix "$prefix" "$build/bin/controller.exe" --settings 1 2>"$work/flood-$i.err" >/dev/null &
+    flood+=($!)
+  done
+  answered=0
+  for pid in "${flood[@]}"; do wait "$pid" && answered=$((answered + 1)); done
+  if [ "$answered" = 20 ] && probe window "ウィンドウ(1)の設定" >/dev/null; then
+    pass "20 steering starts at once are each answered"
+    probe click "ウィンドウ(1)の設定" 2
+    probe gone "ウィンドウ(1)の設定" || fail "the dialog did not close"
+  else
+    fail "20 steering starts at once: $answered answered, [$(cat "$work"/flood-*.err | tr -d '\r' | sort | uniq -c)]"
+  fi
   steer "$work/zentaline.ini" --settings 5
   status=$?
   if [ "$status" = 1 ] && [ "$(said "no window 5")" = 1 ]; then

@@ -12,9 +12,6 @@
 #include <QShowEvent>
 #include <qdrawutil.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "application.h"
 #include "face_encoding.h"
 #include "fixed_dialog.h"
@@ -229,9 +226,8 @@ void TFM_DlgEnv::BT_FontChangeClick() {
 
 void TFM_DlgEnv::BT_SaveClick() {
   if (m_faceChosen) {
-    std::ifstream file(m_iniFile.Path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    m_editFont.name = FaceNameBytes(platform::DecodeText(m_editFont.name), bytes);
+    m_editFont.name =
+        FaceNameBytes(platform::DecodeText(m_editFont.name), m_iniFile.ReadText().value_or(""));
     m_faceChosen = false;
   }
   ApplyWindowLook(m_iniFile, m_sectionName,

@@ -2,9 +2,7 @@
 
 #include <commdlg.h>
 
-#include <cstdio>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -42,16 +40,6 @@ constexpr ControlPlace kPlaces[] = {
 
 std::wstring Caption(int n) {
   return platform::WideFromBytes("ウィンドウ(") + std::to_wstring(n) + platform::WideFromBytes(")の設定");
-}
-
-// The settings file's bytes, or none when it cannot be read.
-std::string FileBytes(const std::string& path) {
-  std::string bytes;
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(platform::WideFromBytes(path).c_str(), L"rb"), &fclose);
-  if (!file) return bytes;
-  char buffer[65536];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, got);
-  return bytes;
 }
 
 int CALLBACK AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM families) {
@@ -284,7 +272,7 @@ void TFM_DlgEnv::BT_FontChangeClick() {
 
 void TFM_DlgEnv::BT_SaveClick() {
   if (m_faceChosen) {
-    m_look.font.name = FaceNameBytes(m_look.font.name, FileBytes(m_iniFile.Path()));
+    m_look.font.name = FaceNameBytes(m_look.font.name, m_iniFile.ReadText().value_or(""));
     m_faceChosen = false;
   }
   m_look.transparent = IsDlgButtonChecked(m_dialog, IDC_CK_TRANSPARENT) == BST_CHECKED;
