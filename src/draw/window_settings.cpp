@@ -5,69 +5,20 @@
 #include <limits>
 #include <utility>
 
+#include "text.h"
+
 namespace zentaline {
 
 namespace {
 
 namespace key = settings::window;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 }  // namespace
 
 std::string CutFaceName(std::string_view name) {
   if (name.size() <= kMaxFaceNameBytes) return std::string(name);
-  std::size_t cut = 0;
-  if (IsValidUtf8(name)) {
-    cut = kMaxFaceNameBytes;
-    while (cut > 0 && IsContinuation(static_cast<unsigned char>(name[cut]))) --cut;
-  } else {
-    while (cut < name.size()) {
-      const std::size_t step = IsCp932LeadByte(static_cast<unsigned char>(name[cut])) ? 2 : 1;
-      if (cut + step > kMaxFaceNameBytes) break;
-      cut += step;
-    }
-  }
-  return std::string(name.substr(0, cut));
+  const std::string_view kept = name.substr(0, kMaxFaceNameBytes);
+  return std::string(kept.substr(0, WholeCharacterLength(kept)));
 }
 
 std::int32_t ToInt32(std::int64_t value) {

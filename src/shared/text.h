@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,12 @@ namespace zentaline {
 // Removes all leading and trailing bytes whose value is at most 32 (blanks and control
 // characters, CR and LF included).
 std::string_view Trim(std::string_view text);
+
+// The length of the longest start of `bytes` that ends on a character boundary, where
+// `bytes` are the beginning of a longer text that may go on inside a character. The
+// characters are UTF-8 when `bytes` are, but for a character cut off at their end;
+// otherwise Shift_JIS (CP932), where a lead byte takes the next byte with it.
+std::size_t WholeCharacterLength(std::string_view bytes);
 
 // The text of the application's error box for `message`: a "." is appended to its first
 // line when that line's last byte sorts after "."; further lines (where the error arose)
