@@ -10,6 +10,7 @@
 #include "control_message.h"
 #include "drawctl_thread.h"
 #include "settings.h"
+#include "text.h"
 #include "thread_priority.h"
 
 namespace zentaline {
@@ -275,11 +276,9 @@ void TFM_Main::AppMessage(std::int32_t code) {
 }
 
 void TFM_Main::ShowLoadErrors() {
-  for (const std::string& message : m_settings.TakeLoadErrors()) {
-    // A box's own loop may have let the window close.
-    if (m_finished) return;
-    m_surface.ShowError(message);
-  }
+  // One box lists every problem of the load.
+  const std::vector<std::string> messages = m_settings.TakeLoadErrors();
+  if (!messages.empty() && !m_finished) m_surface.ShowError(ErrorBoxText(messages));
 }
 
 void TFM_Main::ApplyLookAndRender() {

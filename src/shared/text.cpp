@@ -81,8 +81,20 @@ std::size_t WholeCharacterLength(std::string_view bytes) {
 std::string ErrorBoxText(std::string_view message) {
   const std::size_t end = std::min(message.find('\n'), message.size());
   std::string text(message.substr(0, end));
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  // A Japanese sentence ends in its own full stop.
+  constexpr std::string_view kFullStop = "\xE3\x80\x82";
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.' && !text.ends_with(kFullStop))
+    text += static_cast<unsigned char>(text.back()) >= 0x80 ? kFullStop : ".";
   text += message.substr(end);
+  return text;
+}
+
+std::string ErrorBoxText(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& message : messages) {
+    if (!text.empty()) text += "\n\n";
+    text += ErrorBoxText(message);
+  }
   return text;
 }
 

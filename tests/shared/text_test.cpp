@@ -58,18 +58,21 @@ TEST(whole_character_length, keeps_no_character_the_end_cuts) {
   }
 }
 
-TEST(error_box_text, ends_the_first_line_with_a_dot_when_its_last_byte_sorts_after_it) {
+TEST(error_box_text, ends_the_first_line_with_a_full_stop_when_its_last_byte_sorts_after_a_dot) {
   struct Case {
     std::string message;
     std::string expected;
   } cases[] = {
-      {"'0x' は整数ではありません", "'0x' は整数ではありません."},
+      // A Japanese sentence ends in its own full stop, and gets none when it has one.
+      {"'0x' は整数ではありません", "'0x' は整数ではありません。"},
+      {"範囲の外です。", "範囲の外です。"},
+      {"no such file", "no such file."},
       {"done.", "done."},
       {"stop!", "stop!"},  // '!' sorts before '.'
       {"", ""},
       // Where a malformed value stands: the dot goes after the message, not the path.
-      {"'0xred' は整数ではありません\nセクション [WINDOW0]、キー backcolor、設定ファイル /a/b.ini",
-       "'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、設定ファイル /a/b.ini"},
+      {"'red' は整数ではありません\nセクション [WINDOW0]、キー backcolor、設定ファイル /a/b.ini",
+       "'red' は整数ではありません。\nセクション [WINDOW0]、キー backcolor、設定ファイル /a/b.ini"},
       {"stop!\nnext line", "stop!\nnext line"},
       {"\nonly a second line", "\nonly a second line"},
   };
@@ -77,6 +80,12 @@ TEST(error_box_text, ends_the_first_line_with_a_dot_when_its_last_byte_sorts_aft
     SCOPED_TRACE(c.message);
     EXPECT_EQ(ErrorBoxText(c.message), c.expected);
   }
+}
+
+TEST(error_box_text, lists_several_messages_with_a_blank_line_between_two) {
+  EXPECT_EQ(ErrorBoxText(std::vector<std::string>{"'a' は整数ではありません\nキー x", "stop"}),
+            "'a' は整数ではありません。\nキー x\n\nstop.");
+  EXPECT_EQ(ErrorBoxText(std::vector<std::string>{}), "");
 }
 
 TEST(current_exception_message, is_what_a_standard_exception_says_else_unknown) {

@@ -494,6 +494,35 @@ TEST_F(DrawDesktop, a_missing_message_file_is_named_after_the_message) {
   EXPECT_EQ(shownFile.Wait(10s), 0u);
 }
 
+// A line longer than a piece is cut between characters: the first piece of 4094 'x' and
+// a character that straddles the cut renders as the 'x' alone, in UTF-8 and in the code
+// page's double-byte characters, not with a glyph for a lone lead byte.
+TEST_F(DrawDesktop, long_lines_are_cut_between_characters) {
+  const std::string xs(4094, 'x');
+  const char* ends[] = {"\xE3\x81\x82" "END\r\n", "\x82\xA0" "END\r\n", ""};
+  std::string ini;
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring file = m_dir.File((L"text" + std::to_wstring(i) + L".txt").c_str());
+    WriteBytes(file, xs + ends[i]);
+    ini += "[WINDOW" + std::to_string(i) + "]\r\ntop=" + std::to_string(100 + 100 * i) +
+           "\r\nwidth=300\r\nfontsize=8\r\nmovepix=1\r\ndrawinterval=1000\r\nfilename=" +
+           Utf8(file) + "\r\n";
+  }
+  WriteBytes(Ini(), ini);
+  std::vector<Process> draws;
+  std::string images[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring number = std::to_wstring(i);
+    draws.push_back(StartDraw(number, number));
+    Shown(L"Zentaline Draw (" + number + L")");
+    EXPECT_TRUE(WaitUntil([&] { return !(images[i] = ReadReport(Report(number))["image"]).empty(); }));
+  }
+  EXPECT_EQ(images[0], images[2]) << "UTF-8";
+  EXPECT_EQ(images[1], images[2]) << "the code page";
+  Broadcast({1});
+  for (Process& draw : draws) EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
 TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_another_section) {
   struct Case {
     const char* why;

@@ -20,6 +20,7 @@
 #include "fixed_dialog.h"
 #include "font_substitution.h"
 #include "settings.h"
+#include "text.h"
 #include "text_decode.h"
 #include "value_parse.h"
 #include "window_look.h"
@@ -188,9 +189,9 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   PN_FontColorReview->SetColor(m_editFont.color);
   CK_TransParent->setChecked(loaded.look.transparent);
   CK_StayOnTop->setChecked(loaded.look.stayOnTop);
-  // Every value is shown before the first box opens; nothing of the dialog is touched
-  // while and after the boxes run.
-  for (const std::string& error : loaded.errors) platform::ShowError(ApplicationTitle(), error);
+  // Every value is shown before the box opens; nothing of the dialog is touched while and
+  // after it runs. One box lists every problem of the load.
+  if (!loaded.errors.empty()) platform::ShowError(ApplicationTitle(), ErrorBoxText(loaded.errors));
 }
 
 void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }
