@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "input_file.h"
+
 namespace zentaline::settings {
 namespace {
 
@@ -50,6 +52,63 @@ std::int32_t ReadRanged(const IniFile& file, std::string_view section, std::stri
 }
 
 }  // namespace
+
+FileState CheckSettingsFile(const IniFile& file) {
+  {
+    platform::InputFile input(file.Path());
+    switch (input.OpenFailure()) {
+      case platform::InputFile::Failure::None:
+        break;
+      case platform::InputFile::Failure::Missing:
+        return FileState::Missing;
+      case platform::InputFile::Failure::Denied:
+        return FileState::Denied;
+      case platform::InputFile::Failure::Other:
+        return FileState::Unreadable;
+    }
+    if (input.IsDirectory()) return FileState::Directory;
+    if (input.RegularFileSize() == 0) return FileState::Empty;
+  }
+  return Read(file, kSystemSection, sys::childcount) > 0 ? FileState::Readable
+                                                          : FileState::NoWindows;
+}
+
+std::string FileStateMessage(FileState state, const std::string& path) {
+  const std::string file = "設定ファイル " + path;
+  const std::string none = "。キャプションウィンドウは開きません";
+  switch (state) {
+    case FileState::Readable:
+      return {};
+    case FileState::Missing:
+      return file + " がありません" + none;
+    case FileState::Directory:
+      return file + " はディレクトリです" + none;
+    case FileState::Denied:
+      return file + " を読む権限がありません" + none;
+    case FileState::Unreadable:
+      return file + " を読めません" + none;
+    case FileState::Empty:
+      return file + " は空です" + none;
+    case FileState::NoWindows:
+      return file + " の [SYSTEM] childcount が 0 です" + none;
+  }
+  return {};
+}
+
+std::string_view FileStateNote(FileState state) {
+  switch (state) {
+    case FileState::Directory:
+      return "it is a directory";
+    case FileState::Denied:
+      return "permission denied";
+    case FileState::Unreadable:
+      return "it cannot be opened";
+    case FileState::Empty:
+      return "it is empty";
+    default:
+      return {};
+  }
+}
 
 std::string RangeText(std::int32_t min, std::int32_t max) {
   if (max == kHighest) return std::to_string(min) + " 以上";

@@ -122,6 +122,17 @@ inline std::string Read(const IniFile& file, std::string_view section, const Tex
   return file.ReadString(section, key.name, key.def);
 }
 
+// Whether the controller can start caption windows from the settings file: it reads the
+// file, which holds something and a `childcount` of at least 1.
+enum class FileState { Readable, Missing, Directory, Denied, Unreadable, Empty, NoWindows };
+FileState CheckSettingsFile(const IniFile& file);
+// What the controller tells of a state other than Readable: the file, the cause, and that
+// no caption window starts.
+std::string FileStateMessage(FileState state, const std::string& path);
+// Why the file cannot be read, in a few words for the help text ("is a directory"); empty
+// where it can, and for a missing file, which the first start makes.
+std::string_view FileStateNote(FileState state);
+
 // The range of `key` as a message states it ("0～3", "1 以上").
 std::string RangeText(std::int32_t min, std::int32_t max);
 

@@ -38,13 +38,6 @@ QString Caption(int n) {
   return QStringLiteral("ウィンドウ(") + QString::number(n) + QStringLiteral(")の設定");
 }
 
-// The title of the program's error boxes.
-QString ApplicationTitle() {
-  const auto* application =
-      dynamic_cast<const platform::Application*>(QCoreApplication::instance());
-  return application ? application->Title() : QCoreApplication::applicationName();
-}
-
 // A key's default colour as the value it stands for.
 std::uint32_t DefaultColor(const settings::ColorKey& key) {
   return static_cast<std::uint32_t>(ParseInteger("0x" + std::string(key.def)).value_or(0));
@@ -191,7 +184,7 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   CK_StayOnTop->setChecked(loaded.look.stayOnTop);
   // Every value is shown before the box opens; nothing of the dialog is touched while and
   // after it runs. One box lists every problem of the load.
-  if (!loaded.errors.empty()) platform::ShowError(ApplicationTitle(), ErrorBoxText(loaded.errors));
+  if (!loaded.errors.empty()) platform::ShowError(platform::ApplicationTitle(), ErrorBoxText(loaded.errors));
 }
 
 void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }
