@@ -413,7 +413,7 @@ TEST_F(DrawDesktop, a_malformed_colour_names_its_key_and_file_and_the_rest_of_th
   const HWND box = Box(draw);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box),
-            L"'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、設定ファイル " + Ini());
+            L"'red' は整数ではありません。\nセクション [WINDOW0]、キー backcolor、設定ファイル " + Ini());
 
   const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   EXPECT_EQ(rect.left, 10);
@@ -432,6 +432,57 @@ TEST_F(DrawDesktop, a_malformed_colour_names_its_key_and_file_and_the_rest_of_th
   const std::string saved = ReadBytes(Ini());
   EXPECT_NE(saved.find("left=10\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("width=400\r\n"), std::string::npos) << saved;
+}
+
+// Numbers that are none or lie outside their key's range are told in one box, each
+// naming where it stands, in the order the start reads them, and the window goes on with
+// what the key says: the desktop's width for a negative one, the default font size.
+TEST_F(DrawDesktop, bad_numbers_are_told_in_one_box_and_the_window_goes_on_with_their_defaults) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nfixedtext=Zentaline\r\nwidth=-100\r\nfontsize=0\r\n"
+                    "scrolldir=7\r\nmovepix=abc\r\n");
+  Process draw = StartDraw(L"0");
+  const HWND box = Box(draw);
+  ASSERT_NE(box, nullptr);
+  const std::wstring where = L"\nセクション [WINDOW0]、キー ";
+  const std::wstring file = L"、設定ファイル " + Ini();
+  EXPECT_EQ(MessageBoxText(box),
+            L"'0' は範囲（1～1000）の外です。既定値 12 を使います。" + where + L"fontsize" + file +
+                L"\n\n'7' は範囲（0～3）の外です。既定値 0 を使います。" + where + L"scrolldir" +
+                file + L"\n\n'abc' は整数ではありません。" + where + L"movepix" + file +
+                L"\n\n'-100' は範囲（0～32767）の外です。最も近い 0 を使います。" + where +
+                L"width" + file);
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  EXPECT_GT(rect.bottom - rect.top, 10) << "a 12-point font's height";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// A malformed value is told once: reloads that find it as it was say nothing more; a new
+// text of it is told again, quoted as it stands.
+TEST_F(DrawDesktop, a_malformed_value_is_told_again_only_when_its_text_changes) {
+  const std::string section = "[WINDOW0]\r\nfixedtext=Zentaline\r\n";
+  WriteBytes(Ini(), section + "backcolor=red\r\n");
+  Process draw = StartDraw(L"0");
+  const HWND first = Box(draw);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(MessageBoxText(first).substr(0, 17), L"'red' は整数ではありません。");
+  PostMessageW(first, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(first); }));
+  WriteBytes(Ini(), section + "backcolor=red\r\nmovepix=2\r\n");
+  Broadcast({2});
+  WriteBytes(Ini(), section + "backcolor=red\r\nmovepix=2\r\nlinechgcount=2\r\n");
+  Broadcast({2, 0});
+  WriteBytes(Ini(), section + "backcolor=blue\r\n");
+  Broadcast({2});
+  // The loads come in order: the first box after the edits is the new text's.
+  const HWND next = Box(draw);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(MessageBoxText(next).substr(0, 18), L"'blue' は整数ではありません。");
+  PostMessageW(next, WM_COMMAND, IDOK, 0);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
 }
 
 // A hand edit of fixedtext, or filename pointed at another file, shows after code 2 without
