@@ -47,7 +47,8 @@ void TFM_Main::FormCreate() {
     messages.push_back(settings::FileStateMessage(state, IniFile->Path()));
   }
   settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount, m_startProblems);
-  for (const settings::SettingProblem& problem : m_startProblems) messages.push_back(problem.message);
+  for (const settings::SettingProblem& problem : m_startProblems)
+    messages.push_back(problem.message);
   EnvMenuItems = LaunchChildren(*IniFile, *ProcessList, m_start);
   for (const auto& entry : ProcessList->Entries()) {
     TProcessInfo& record = *entry.second;

@@ -12,7 +12,9 @@ namespace keys = settings::window;
 LoadedWindowLook LoadWindowLook(const IniFile& iniFile, std::string_view section) {
   const IniFile::Load load(iniFile);
   settings::SettingProblems problems;
-  const auto read = [&](const auto& key) { return settings::Read(iniFile, section, key, problems); };
+  const auto read = [&](const auto& key) {
+    return settings::Read(iniFile, section, key, problems);
+  };
   LoadedWindowLook loaded;
   WindowLook& look = loaded.look;
   look.backColor = read(keys::backcolor);
@@ -27,7 +29,8 @@ LoadedWindowLook LoadWindowLook(const IniFile& iniFile, std::string_view section
                     (underline ? kFontUnderline : 0) | (strikeout ? kFontStrikeout : 0);
   look.transparent = read(keys::transparent) == 1;
   look.stayOnTop = read(keys::stayontop) != 0;
-  for (settings::SettingProblem& problem : problems) loaded.errors.push_back(std::move(problem.message));
+  for (settings::SettingProblem& problem : problems)
+    loaded.errors.push_back(std::move(problem.message));
   return loaded;
 }
 

@@ -21,7 +21,8 @@ std::optional<std::string> Stored(const IniFile& file, std::string_view section,
 
 void Add(SettingProblems& problems, const IniFile& file, std::string_view section,
          std::string_view key, const std::string& text, const std::string& problem) {
-  problems.push_back({std::string(key), text, problem + "\n" + SettingLocation(file, section, key)});
+  problems.push_back(
+      {std::string(key), text, problem + "\n" + SettingLocation(file, section, key)});
 }
 
 std::string OutOfRange(const std::string& text, std::int32_t min, std::int32_t max,

@@ -56,10 +56,12 @@ inline std::string WindowSection(std::string_view windowNumber) {
 }
 
 namespace sys {
-inline constexpr IntKey readinterval{"readinterval", 3000};  // watcher period, ms; 0 or less stops it
-inline constexpr std::int32_t kMaxChildCount = 1000;         // windows beyond it are not started
+// Watcher period, ms; 0 or less stops it.
+inline constexpr IntKey readinterval{"readinterval", 3000};
+// Caption windows to start; a count beyond kMaxChildCount starts that many.
+inline constexpr std::int32_t kMaxChildCount = 1000;
 inline constexpr IntKey childcount{"childcount", 0, 0, kMaxChildCount, Outside::Nearest};
-inline constexpr TextKey exename{"exename", ""};             // command; " " + number appended
+inline constexpr TextKey exename{"exename", ""};  // command; " " + number appended
 }  // namespace sys
 
 namespace window {
@@ -83,7 +85,8 @@ inline constexpr IntKey drawinterval{"drawinterval", 1};
 // 0 idle ... 6 time critical; outside 0-6 (low byte) normal.
 inline constexpr IntKey threadpri{"threadpri", 3};
 inline constexpr IntKey smooth{"smooth", 0, 0, 1};  // 1: one present per display refresh
-inline constexpr IntKey linechgcount{"linechgcount", 1, 1, kHighest, Outside::Nearest};  // passes per line
+// Passes per line.
+inline constexpr IntKey linechgcount{"linechgcount", 1, 1, kHighest, Outside::Nearest};
 // Seconds until a text reload; 0 never, a negative one stops the timer.
 inline constexpr IntKey chginterval{"chginterval", 0};
 inline constexpr TextKey filename{"filename", ""};        // message text file

@@ -184,7 +184,8 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   CK_StayOnTop->setChecked(loaded.look.stayOnTop);
   // Every value is shown before the box opens; nothing of the dialog is touched while and
   // after it runs. One box lists every problem of the load.
-  if (!loaded.errors.empty()) platform::ShowError(platform::ApplicationTitle(), ErrorBoxText(loaded.errors));
+  if (!loaded.errors.empty())
+    platform::ShowError(platform::ApplicationTitle(), ErrorBoxText(loaded.errors));
 }
 
 void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }
