@@ -72,7 +72,8 @@ inline constexpr IntKey fontstylebold{"fontstylebold", 0, 0, 1};            // 1
 inline constexpr IntKey fontstyleitalic{"fontstyleitalic", 0, 0, 1};        // 1: italic
 inline constexpr IntKey fontstyleunderline{"fontstyleunderline", 0, 0, 1};  // 1: underlined
 inline constexpr IntKey fontstylestrikeout{"fontstylestrikeout", 0, 0, 1};  // 1: struck out
-inline constexpr IntKey fontsize{"fontsize", 12, 1, 1000};                  // points
+// Points, as far as the font choosers go.
+inline constexpr IntKey fontsize{"fontsize", 12, 1, 1638};
 inline constexpr ColorKey fontcolor{"fontcolor", "00000000"};
 inline constexpr IntKey transparent{"transparent", 0, 0, 1};  // 1: the back colour is not drawn
 inline constexpr IntKey stayontop{"stayontop", 0};            // non-zero

@@ -134,7 +134,7 @@ TEST_F(DrawTest, bad_numbers_are_told_in_one_box_and_the_window_goes_on_with_the
   const std::string file = "、設定ファイル " + ini + "\n";
   const std::string errors = draw->Errors();
   // In the order the start reads them: the font first, then the scrolling and the size.
-  EXPECT_NE(errors.find("'0' は範囲（1～1000）の外です。既定値 12 を使います。" + where + "fontsize" +
+  EXPECT_NE(errors.find("'0' は範囲（1～1638）の外です。既定値 12 を使います。" + where + "fontsize" +
                         file + "\n'7' は範囲（0～3）の外です。既定値 0 を使います。" + where +
                         "scrolldir" + file + "\n'abc' は整数ではありません。" + where + "movepix" +
                         file + "\n'-100' は範囲（0～32767）の外です。最も近い 0 を使います。" +

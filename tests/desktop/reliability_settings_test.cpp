@@ -32,7 +32,7 @@ const Key kKeys[] = {
     {"backcolor", Kind::Colour},           {"fontcolor", Kind::Colour},
     {"fontname", Kind::Text},              {"fontstylebold", Kind::Integer, 0, 1},
     {"fontstyleitalic", Kind::Integer, 0, 1}, {"fontstyleunderline", Kind::Integer, 0, 1},
-    {"fontstylestrikeout", Kind::Integer, 0, 1}, {"fontsize", Kind::Integer, 1, 1000},
+    {"fontstylestrikeout", Kind::Integer, 0, 1}, {"fontsize", Kind::Integer, 1, 1638},
     {"transparent", Kind::Integer, 0, 1},  {"stayontop", Kind::Integer},
     {"scrolldir", Kind::Integer, 0, 3},    {"movepix", Kind::Integer, 0, 32767},
     {"drawinterval", Kind::Integer},       {"threadpri", Kind::Integer},

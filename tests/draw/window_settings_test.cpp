@@ -208,7 +208,7 @@ TEST_F(Loaders, font_name_size_colour_and_style) {
        {std::string(31, 'F'), 12, 0, 0}},
       {"a malformed size gives the default",
        "fontname=Serif\r\nfontsize=big\r\n", {"Serif", 12, 0, 0}},
-      {"a size outside 1-1000 gives the default", "fontsize=-7\r\n", {"ＭＳ Ｐゴシック", 12, 0, 0}},
+      {"a size outside 1-1638 gives the default", "fontsize=-7\r\n", {"ＭＳ Ｐゴシック", 12, 0, 0}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.why);

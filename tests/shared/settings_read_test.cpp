@@ -32,8 +32,8 @@ TEST(settings_read, numbers_outside_their_key_s_range_are_problems_with_a_stated
       {window::movepix, "0", 0, nullptr},  // a standing text
       {window::scrolldir, "7", 0, "'7' は範囲（0～3）の外です。既定値 0 を使います"},
       {window::scrolldir, "$3", 3, nullptr},
-      {window::fontsize, "0", 12, "'0' は範囲（1～1000）の外です。既定値 12 を使います"},
-      {window::fontsize, "1000", 1000, nullptr},
+      {window::fontsize, "0", 12, "'0' は範囲（1～1638）の外です。既定値 12 を使います"},
+      {window::fontsize, "1638", 1638, nullptr},
       {window::fontstylebold, "2", 0, "'2' は範囲（0～1）の外です。既定値 0 を使います"},
       {window::transparent, "-1", 0, "'-1' は範囲（0～1）の外です。既定値 0 を使います"},
       {window::smooth, "1", 1, nullptr},

@@ -446,7 +446,7 @@ TEST_F(DrawDesktop, bad_numbers_are_told_in_one_box_and_the_window_goes_on_with_
   const std::wstring where = L"\nセクション [WINDOW0]、キー ";
   const std::wstring file = L"、設定ファイル " + Ini();
   EXPECT_EQ(MessageBoxText(box),
-            L"'0' は範囲（1～1000）の外です。既定値 12 を使います。" + where + L"fontsize" + file +
+            L"'0' は範囲（1～1638）の外です。既定値 12 を使います。" + where + L"fontsize" + file +
                 L"\n\n'7' は範囲（0～3）の外です。既定値 0 を使います。" + where + L"scrolldir" +
                 file + L"\n\n'abc' は整数ではありません。" + where + L"movepix" + file +
                 L"\n\n'-100' は範囲（0～32767）の外です。最も近い 0 を使います。" + where +
