@@ -463,6 +463,14 @@ TEST_F(DrawDesktop, bad_numbers_are_told_in_one_box_and_the_window_goes_on_with_
 // text of it is told again, quoted as it stands.
 TEST_F(DrawDesktop, a_malformed_value_is_told_again_only_when_its_text_changes) {
   const std::string section = "[WINDOW0]\r\nfixedtext=Zentaline\r\n";
+  // Each edit replaces the file whole, as the programs' own writer does: a reload while a
+  // plain rewrite has emptied the file would find the value gone (mended) and then back.
+  const auto edit = [&](const std::string& text) {
+    const std::wstring next = m_dir.File(L"edit.ini");
+    WriteBytes(next, text);
+    ASSERT_TRUE(MoveFileExW(next.c_str(), Ini().c_str(), MOVEFILE_REPLACE_EXISTING))
+        << GetLastError();
+  };
   WriteBytes(Ini(), section + "backcolor=red\r\n");
   Process draw = StartDraw(L"0");
   const HWND first = Box(draw);
@@ -470,11 +478,11 @@ TEST_F(DrawDesktop, a_malformed_value_is_told_again_only_when_its_text_changes) 
   EXPECT_EQ(MessageBoxText(first).substr(0, 17), L"'red' は整数ではありません。");
   PostMessageW(first, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(first); }));
-  WriteBytes(Ini(), section + "backcolor=red\r\nmovepix=2\r\n");
+  edit(section + "backcolor=red\r\nmovepix=2\r\n");
   Broadcast({2});
-  WriteBytes(Ini(), section + "backcolor=red\r\nmovepix=2\r\nlinechgcount=2\r\n");
+  edit(section + "backcolor=red\r\nmovepix=2\r\nlinechgcount=2\r\n");
   Broadcast({2, 0});
-  WriteBytes(Ini(), section + "backcolor=blue\r\n");
+  edit(section + "backcolor=blue\r\n");
   Broadcast({2});
   // The loads come in order: the first box after the edits is the new text's.
   const HWND next = Box(draw);
