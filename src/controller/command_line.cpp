@@ -1,6 +1,8 @@
 #include "command_line.h"
 
+#include "ini_file.h"
 #include "instance_request.h"
+#include "settings.h"
 
 namespace zentaline::controller {
 namespace {
@@ -10,6 +12,14 @@ CommandLine Invalid(std::string error) {
   line.action = CommandLine::Invalid;
   line.error = std::move(error);
   return line;
+}
+
+// " (cannot be read: <why>)" for a settings file that gives no windows because it cannot
+// be read, else nothing.
+std::string UnreadableNote(std::string_view settingsPath) {
+  const std::string_view note =
+      settings::FileStateNote(settings::CheckSettingsFile(IniFile(std::string(settingsPath))));
+  return note.empty() ? std::string() : " (cannot be read: " + std::string(note) + ")";
 }
 
 }  // namespace
@@ -62,7 +72,7 @@ std::string UsageText(std::string_view settingsPath) {
          "  --version     print the version and exit\n"
          "\n"
          "Settings file: " +
-         std::string(settingsPath) +
+         std::string(settingsPath) + UnreadableNote(settingsPath) +
          "\n"
          "(ZENTALINE_INI names another one.)\n";
 }

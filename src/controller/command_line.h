@@ -27,7 +27,7 @@ struct CommandLine {
 // Only one option is taken; anything else is Invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The usage, naming the settings file in use.
+// The usage, naming the settings file in use, and why it cannot be read where it cannot.
 std::string UsageText(std::string_view settingsPath);
 
 // The exit code of a command line that is not understood.

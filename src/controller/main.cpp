@@ -6,6 +6,7 @@
 #include "file_stamp.h"
 #include "settings.h"
 #include "settings_location.h"
+#include "text.h"
 
 namespace zentaline::controller {
 
@@ -13,7 +14,8 @@ TFM_Main::TFM_Main(const std::string& iniPath, TrayShell& shell, StartFunction s
     : m_shell(shell), m_start(std::move(start)) {
   m_shell.Attach(*this);
   IniFile = std::make_unique<zentaline::IniFile>(iniPath);
-  m_readInterval = settings::Read(*IniFile, settings::kSystemSection, settings::sys::readinterval);
+  m_readInterval = settings::Read(*IniFile, settings::kSystemSection, settings::sys::readinterval,
+                                  m_startProblems);
   ProcessList = std::make_unique<TProcessList>();
   m_watcher.TakeAsSeen(ReadWatchStamp(IniFile->Path()));
   // 0 stops the watcher for the whole run; so does a negative interval, which no timer
@@ -37,10 +39,17 @@ TFM_Main::~TFM_Main() {
 void TFM_Main::FormCreate() {
   // Registered before any child starts, so that a child's first broadcast is understood.
   m_shell.OpenControlChannel(SettingsFileKey(platform::CanonicalSettingsPath(IniFile->Path())));
-  const int childCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
-  if (childCount > settings::sys::kMaxChildCount)
-    std::fprintf(stderr, "controller: childcount %d is more than %d; windows %d and up are not started\n",
-                 childCount, settings::sys::kMaxChildCount, settings::sys::kMaxChildCount);
+  std::vector<std::string> messages;
+  const settings::FileState state = settings::CheckSettingsFile(*IniFile);
+  if (state == settings::FileState::NoWindows) {
+    std::fprintf(stderr, "controller: %s\n",
+                 ErrorBoxText(settings::FileStateMessage(state, IniFile->Path())).c_str());
+  } else if (state != settings::FileState::Readable) {
+    messages.push_back(settings::FileStateMessage(state, IniFile->Path()));
+  }
+  settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount, m_startProblems);
+  for (const settings::SettingProblem& problem : m_startProblems)
+    messages.push_back(problem.message);
   EnvMenuItems = LaunchChildren(*IniFile, *ProcessList, m_start);
   for (const auto& entry : ProcessList->Entries()) {
     TProcessInfo& record = *entry.second;
@@ -50,6 +59,11 @@ void TFM_Main::FormCreate() {
   }
   m_shell.BuildMenu(MainMenuLayout(EnvMenuItems));
   m_shell.ShowTrayIcon();
+  if (!messages.empty()) {
+    m_shell.Later([this, text = ErrorBoxText(messages)] {
+      if (!m_closed) m_shell.ShowError(text);
+    });
+  }
 }
 
 void TFM_Main::TrayIcon1MenuRequested(ScreenPoint at) {

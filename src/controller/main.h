@@ -14,6 +14,7 @@
 #include "main_menu.h"
 #include "processinfo.h"
 #include "processlist.h"
+#include "settings.h"
 #include "settings_watcher.h"
 
 namespace zentaline::controller {
@@ -79,6 +80,9 @@ class TrayShell {
 
   // Runs `action` on the loop after the current message (never inside it).
   virtual void Later(std::function<void()> action) = 0;
+  // The modal error box with `message` (also written to standard error); returns when it
+  // is dismissed.
+  virtual void ShowError(const std::string& message) = 0;
   // Ends the message loop.
   virtual void EndLoop() = 0;
 };
@@ -98,7 +102,10 @@ class TFM_Main : public WatcherControl, public RequestTarget {
   TFM_Main& operator=(const TFM_Main&) = delete;
 
   // Opens the control channel, starts the caption windows, builds the menu and shows the
-  // tray icon.
+  // tray icon; then, on the loop, one box tells what kept the settings file from giving
+  // windows (the file cannot be read or is empty) and each value of [SYSTEM] that is no
+  // number or lies outside its range. A readable file without windows is said on standard
+  // error only, since a tray alone is a use of its own.
   void FormCreate();
 
   // Requests the close (exit entry, request, log-off, termination signal): FormCloseQuery,
@@ -148,6 +155,8 @@ class TFM_Main : public WatcherControl, public RequestTarget {
   SettingsWatcher m_watcher{WatchStamp{}};
   int m_readInterval = 0;
   bool m_closed = false;
+  // What the start found wrong with the settings file and its values.
+  settings::SettingProblems m_startProblems;
   bool m_aboutOpen = false;
   std::unique_ptr<platform::InstanceServer> m_instance;
 };

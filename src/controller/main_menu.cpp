@@ -1,6 +1,5 @@
 #include "main_menu.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "settings.h"
@@ -11,9 +10,8 @@ std::vector<int> LaunchChildren(const IniFile& iniFile, TProcessList& list,
                                 const StartFunction& start) {
   std::vector<int> started;
   const IniFile::Load load(iniFile);
-  const int childCount = std::min(
-      settings::Read(iniFile, settings::kSystemSection, settings::sys::childcount),
-      settings::sys::kMaxChildCount);
+  const int childCount =
+      settings::Read(iniFile, settings::kSystemSection, settings::sys::childcount);
   const std::string exeName =
       settings::Read(iniFile, settings::kSystemSection, settings::sys::exename);
   // Without a program word the command line would be the window number alone, which

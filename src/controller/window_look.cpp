@@ -1,5 +1,7 @@
 #include "window_look.h"
 
+#include <utility>
+
 #include "settings.h"
 #include "value_parse.h"
 
@@ -7,38 +9,28 @@ namespace zentaline::controller {
 
 namespace keys = settings::window;
 
-namespace {
-
-// The colour of `key`, or its default when the stored text is malformed; the error's
-// message is then added to `errors`.
-std::uint32_t ReadColorOrDefault(const IniFile& iniFile, std::string_view section,
-                                 const settings::ColorKey& key, std::vector<std::string>& errors) {
-  try {
-    return settings::Read(iniFile, section, key);
-  } catch (const ConvertError& error) {
-    errors.emplace_back(error.what());
-    return static_cast<std::uint32_t>(ParseInteger("0x" + std::string(key.def)).value_or(0));
-  }
-}
-
-}  // namespace
-
 LoadedWindowLook LoadWindowLook(const IniFile& iniFile, std::string_view section) {
   const IniFile::Load load(iniFile);
+  settings::SettingProblems problems;
+  const auto read = [&](const auto& key) {
+    return settings::Read(iniFile, section, key, problems);
+  };
   LoadedWindowLook loaded;
   WindowLook& look = loaded.look;
-  look.backColor = ReadColorOrDefault(iniFile, section, keys::backcolor, loaded.errors);
+  look.backColor = read(keys::backcolor);
   look.font.name = settings::Read(iniFile, section, keys::fontname);
-  const bool bold = settings::Read(iniFile, section, keys::fontstylebold) == 1;
-  const bool italic = settings::Read(iniFile, section, keys::fontstyleitalic) == 1;
-  const bool underline = settings::Read(iniFile, section, keys::fontstyleunderline) == 1;
-  const bool strikeout = settings::Read(iniFile, section, keys::fontstylestrikeout) == 1;
-  look.font.size = settings::Read(iniFile, section, keys::fontsize);
-  look.font.color = ReadColorOrDefault(iniFile, section, keys::fontcolor, loaded.errors);
+  const bool bold = read(keys::fontstylebold) == 1;
+  const bool italic = read(keys::fontstyleitalic) == 1;
+  const bool underline = read(keys::fontstyleunderline) == 1;
+  const bool strikeout = read(keys::fontstylestrikeout) == 1;
+  look.font.size = read(keys::fontsize);
+  look.font.color = read(keys::fontcolor);
   look.font.style = (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) |
                     (underline ? kFontUnderline : 0) | (strikeout ? kFontStrikeout : 0);
-  look.transparent = settings::Read(iniFile, section, keys::transparent) != 0;
-  look.stayOnTop = settings::Read(iniFile, section, keys::stayontop) != 0;
+  look.transparent = read(keys::transparent) == 1;
+  look.stayOnTop = read(keys::stayontop) != 0;
+  for (settings::SettingProblem& problem : problems)
+    loaded.errors.push_back(std::move(problem.message));
   return loaded;
 }
 

@@ -27,16 +27,17 @@ struct WindowLook {
 
 // What one load of a section's look keys found.
 struct LoadedWindowLook {
-  // Every value that could be read; a malformed colour is at its key's default.
+  // Every value that could be read; a malformed one as its key says.
   WindowLook look;
   // The error message of each malformed value, in the order the keys were read.
   std::vector<std::string> errors;
 };
 
 // Reads the look keys of `section` under one load, in the dialog's order: back colour,
-// face, the four styles, size, font colour, transparency, stay-on-top. A style is on when
-// its value is exactly 1; transparency and stay-on-top when non-zero. A malformed colour
-// does not end the load: its message is kept and the colour keeps its default.
+// face, the four styles, size, font colour, transparency, stay-on-top. A style and
+// transparency are on when their value is 1, stay-on-top when non-zero. A value that is
+// no number (no colour) or outside its key's range does not end the load: its message is
+// kept and the key takes what settings.h says, as the caption window does.
 LoadedWindowLook LoadWindowLook(const IniFile& iniFile, std::string_view section);
 
 // The font a font chooser confirmed, as the look takes it: each part the user left as the

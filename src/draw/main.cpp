@@ -11,6 +11,7 @@
 #include "drawctl_thread.h"
 #include "settings.h"
 #include "settings_location.h"
+#include "text.h"
 #include "thread_priority.h"
 
 namespace zentaline {
@@ -322,11 +323,9 @@ void TFM_Main::LoadGeometry() {
 }
 
 void TFM_Main::ShowLoadErrors() {
-  for (const std::string& message : m_settings.TakeLoadErrors()) {
-    // A box's own loop may have let the window close.
-    if (m_finished) return;
-    m_surface.ShowError(message);
-  }
+  // One box lists every problem of the load.
+  const std::vector<std::string> messages = m_settings.TakeLoadErrors();
+  if (!messages.empty() && !m_finished) m_surface.ShowError(ErrorBoxText(messages));
 }
 
 void TFM_Main::ApplyLookAndRender() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "settings.h"
+#include "text.h"
 
 namespace zentaline {
 
@@ -44,13 +45,22 @@ int TextModeReader::NextByte() {
 }
 
 std::optional<std::string> TextModeReader::ReadLine() {
-  std::string piece;
+  std::string piece = std::exchange(m_carried, {});
   int byte = -1;
   while (piece.size() < kLinePieceBytes && (byte = NextByte()) >= 0) {
     piece.push_back(static_cast<char>(byte));
     if (byte == '\n') break;
   }
   if (piece.empty()) return std::nullopt;
+  // A full piece ends on a character boundary: the bytes of a character it would cut
+  // begin the next piece.
+  if (piece.size() == kLinePieceBytes && piece.back() != '\n') {
+    const std::size_t whole = WholeCharacterLength(piece);
+    if (whole > 0) {
+      m_carried = piece.substr(whole);
+      piece.resize(whole);
+    }
+  }
   // The piece stands in a zero-filled buffer that is taken up to its first zero byte.
   const auto nul = piece.find('\0');
   if (nul != std::string::npos) piece.resize(nul);

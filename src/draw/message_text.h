@@ -28,7 +28,8 @@ inline constexpr std::size_t kMaxMessageLines = 100000;
 
 // Text-mode line input over a file it does not own: every CR byte is dropped,
 // a 0x1A byte ends the input, and a line is returned in pieces of at most
-// kLinePieceBytes bytes (the LF stays at the end of the piece that holds it). A piece is
+// kLinePieceBytes bytes (the LF stays at the end of the piece that holds it), cut on a
+// character boundary (UTF-8, else Shift_JIS; see WholeCharacterLength). A piece is
 // cut at its first NUL byte: the rest of it, its line end included, is lost. A read error
 // ends the input like the end of the file; a file that would block counts as ended
 // too, so that a FIFO or terminal never stalls the caller.
@@ -52,6 +53,8 @@ class TextModeReader {
   std::size_t m_pos = 0;
   std::size_t m_len = 0;
   std::vector<unsigned char> m_buffer;
+  // The start of a character the last piece would have cut; the next piece begins with it.
+  std::string m_carried;
 };
 
 // The lines of the file at `path` (used unchanged: a relative name is resolved against

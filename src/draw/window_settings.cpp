@@ -6,69 +6,20 @@
 #include <limits>
 #include <utility>
 
+#include "text.h"
+
 namespace zentaline {
 
 namespace {
 
 namespace key = settings::window;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (!IsContinuation(static_cast<unsigned char>(text[i + k]))) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-bool IsCp932LeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 }  // namespace
 
 std::string CutFaceName(std::string_view name) {
   if (name.size() <= kMaxFaceNameBytes) return std::string(name);
-  std::size_t cut = 0;
-  if (IsValidUtf8(name)) {
-    cut = kMaxFaceNameBytes;
-    while (cut > 0 && IsContinuation(static_cast<unsigned char>(name[cut]))) --cut;
-  } else {
-    while (cut < name.size()) {
-      const std::size_t step = IsCp932LeadByte(static_cast<unsigned char>(name[cut])) ? 2 : 1;
-      if (cut + step > kMaxFaceNameBytes) break;
-      cut += step;
-    }
-  }
-  return std::string(name.substr(0, cut));
+  const std::string_view kept = name.substr(0, kMaxFaceNameBytes);
+  return std::string(kept.substr(0, WholeCharacterLength(kept)));
 }
 
 std::int32_t ToInt32(std::int64_t value) {
@@ -88,29 +39,33 @@ WindowSettings::WindowSettings(const IniFile& ini, std::string section, CaptionW
     : m_ini(ini), m_section(std::move(section)), m_port(port), m_scroll(scroll) {}
 
 void WindowSettings::LoadStayOnTop() {
-  const bool on = settings::Read(m_ini, m_section, key::stayontop) != 0;
+  const bool on = Read(key::stayontop) != 0;
   if (on != m_stayOnTop) {
     m_port.SetStayOnTop(on);
     m_stayOnTop = on;
   }
 }
 
-std::uint32_t WindowSettings::ReadColorOrDefault(const settings::ColorKey& colorKey) {
-  try {
-    return settings::Read(m_ini, m_section, colorKey);
-  } catch (const ConvertError& error) {
-    m_loadErrors.emplace_back(error.what());
-    return static_cast<std::uint32_t>(ParseInteger("0x" + std::string(colorKey.def)).value_or(0));
+void WindowSettings::Note(std::string_view name, const settings::SettingProblems& problems) {
+  if (problems.empty()) {
+    m_shownProblems.erase(std::string(name));
+    return;
+  }
+  for (const settings::SettingProblem& problem : problems) {
+    auto [shown, added] = m_shownProblems.try_emplace(problem.key, problem.text);
+    if (!added && shown->second == problem.text) continue;
+    shown->second = problem.text;
+    m_loadErrors.push_back(problem.message);
   }
 }
 
 std::vector<std::string> WindowSettings::TakeLoadErrors() { return std::exchange(m_loadErrors, {}); }
 
 void WindowSettings::LoadColorSettings() {
-  const std::uint32_t color = ReadColorOrDefault(key::backcolor);
+  const std::uint32_t color = Read(key::backcolor);
   m_port.SetWindowColor(color);
   m_windowColor = color;
-  const bool on = settings::Read(m_ini, m_section, key::transparent) == 1;
+  const bool on = Read(key::transparent) == 1;
   if (on != m_transparent) {
     m_port.SetTransparent(on);
     m_transparent = on;
@@ -120,12 +75,12 @@ void WindowSettings::LoadColorSettings() {
 void WindowSettings::LoadFontSettings() {
   const std::string name = settings::Read(m_ini, m_section, key::fontname);
   if (!name.empty()) m_font.name = CutFaceName(name);
-  const bool bold = settings::Read(m_ini, m_section, key::fontstylebold) == 1;
-  const bool italic = settings::Read(m_ini, m_section, key::fontstyleitalic) == 1;
-  const bool underline = settings::Read(m_ini, m_section, key::fontstyleunderline) == 1;
-  const bool strikeout = settings::Read(m_ini, m_section, key::fontstylestrikeout) == 1;
-  m_font.size = settings::Read(m_ini, m_section, key::fontsize);
-  m_font.color = ReadColorOrDefault(key::fontcolor);
+  const bool bold = Read(key::fontstylebold) == 1;
+  const bool italic = Read(key::fontstyleitalic) == 1;
+  const bool underline = Read(key::fontstyleunderline) == 1;
+  const bool strikeout = Read(key::fontstylestrikeout) == 1;
+  m_font.size = Read(key::fontsize);
+  m_font.color = Read(key::fontcolor);
   std::uint8_t style = 0;
   if (bold) style |= kFontBold;
   if (italic) style |= kFontItalic;
@@ -135,17 +90,17 @@ void WindowSettings::LoadFontSettings() {
 }
 
 void WindowSettings::LoadScrollSettings() {
-  m_scroll.ScrollDir = settings::Read(m_ini, m_section, key::scrolldir);
-  m_scroll.MovePix = settings::Read(m_ini, m_section, key::movepix);
-  m_drawInterval = settings::Read(m_ini, m_section, key::drawinterval);
-  m_threadPri = settings::Read(m_ini, m_section, key::threadpri);
-  m_smooth = settings::Read(m_ini, m_section, key::smooth) == 1;
-  m_scroll.LineChgCount = std::max(1, settings::Read(m_ini, m_section, key::linechgcount));
+  m_scroll.ScrollDir = Read(key::scrolldir);
+  m_scroll.MovePix = Read(key::movepix);
+  m_drawInterval = Read(key::drawinterval);
+  m_threadPri = Read(key::threadpri);
+  m_smooth = Read(key::smooth) == 1;
+  m_scroll.LineChgCount = Read(key::linechgcount);
 
   m_port.SetChangeTimerInterval(
-      std::int64_t{settings::Read(m_ini, m_section, key::chginterval)} * 1000);
+      std::int64_t{Read(key::chginterval)} * 1000);
 
-  const bool clickThrough = settings::Read(m_ini, m_section, key::clickthrough) == 1;
+  const bool clickThrough = Read(key::clickthrough) == 1;
   if (clickThrough != m_clickThrough) {
     m_port.SetClickThrough(clickThrough);
     m_clickThrough = clickThrough;
@@ -169,21 +124,21 @@ void WindowSettings::LoadGeometry() {
   // default width is its width; otherwise both are the whole desktop's.
   std::int32_t desktopWidth = m_port.VirtualDesktopWidth();
   m_origin = {};
-  const std::int32_t monitor = settings::Read(m_ini, m_section, key::monitor);
+  const std::int32_t monitor = Read(key::monitor);
   if (monitor >= 0) {
     if (const std::optional<SavedGeometry::Rect> area = m_port.MonitorArea(monitor)) {
       m_origin = {area->x, area->y};
       desktopWidth = area->width;
     }
   }
-  m_port.MoveTo(ToInt32(std::int64_t{settings::Read(m_ini, m_section, key::left)} + m_origin.x),
-                ToInt32(std::int64_t{settings::Read(m_ini, m_section, key::top)} + m_origin.y));
+  m_port.MoveTo(ToInt32(std::int64_t{Read(key::left)} + m_origin.x),
+                ToInt32(std::int64_t{Read(key::top)} + m_origin.y));
 
   // A width or height of 0 (given or read) is replaced by its default; each is set once
   // with its final value, so the window never flashes at the size 0.
   const std::int32_t fontHeight = m_port.FontPixelHeight(m_font);
-  std::int32_t width = settings::Read(m_ini, m_section, key::width, desktopWidth);
-  std::int32_t height = settings::Read(m_ini, m_section, key::height, fontHeight);
+  std::int32_t width = Read(key::width, desktopWidth);
+  std::int32_t height = Read(key::height, fontHeight);
   if (width == 0) width = desktopWidth;
   if (height == 0) height = fontHeight;
   m_port.SetOuterWidth(width);

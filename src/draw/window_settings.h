@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +18,10 @@
 // The loaders that turn the keys of a window's section into the caption window's state:
 // stay-on-top, colours and transparency, the caption font, the scroll and pacing values
 // and the geometry. They talk to the window only through CaptionWindowPort, so they run
-// without a window system. A malformed colour takes its key's default and the load goes
-// on; its error message is kept for the window to show once the load is over (a message
-// box in the middle of a load would let other events in while it stands half done).
+// without a window system. A value that is no number (no colour) or outside its key's
+// range takes what its key says (see settings.h) and the load goes on; its error message
+// is kept for the window to show once the load is over (a message box in the middle of a
+// load would let other events in while it stands half done), once per text of that key.
 namespace zentaline {
 
 inline constexpr std::size_t kMaxFaceNameBytes = 31;
@@ -81,7 +84,8 @@ class WindowSettings {
   void ApplyLook();
 
   // The error messages of the malformed values the loads met since the last call, in the
-  // order met: each the conversion error's text, then a line naming section, key and file.
+  // order met: each the problem, then a line naming section, key and file. A value whose
+  // text was reported before (and has been read with that text ever since) is not in it.
   std::vector<std::string> TakeLoadErrors();
 
   const std::string& SectionName() const { return m_section; }
@@ -110,10 +114,20 @@ class WindowSettings {
   bool ClickThrough() const { return m_clickThrough; }
 
  private:
-  // The colour of `key`, or its default when the stored value is malformed.
-  std::uint32_t ReadColorOrDefault(const settings::ColorKey& key);
   // The geometry's keys as the file has them now.
   std::array<std::string, 5> GeometryText() const;
+  // A key of the section, its problems noted.
+  template <class Key, class... Default>
+  auto Read(const Key& key, Default... def) {
+    settings::SettingProblems problems;
+    const auto value = settings::Read(m_ini, m_section, key, def..., problems);
+    Note(key.name, problems);
+    return value;
+  }
+  // Keeps the message of each problem of one read of key `name` for TakeLoadErrors, unless
+  // the key's text was reported already; a key read without a problem is forgotten, so
+  // that the same mistake made again is reported again.
+  void Note(std::string_view name, const settings::SettingProblems& problems);
 
   const IniFile& m_ini;
   std::string m_section;
@@ -132,6 +146,8 @@ class WindowSettings {
   std::array<std::string, 5> m_geometryText;
   bool m_clickThrough = false;
   std::vector<std::string> m_loadErrors;
+  // The text of each key whose problem was reported, by key.
+  std::map<std::string, std::string, std::less<>> m_shownProblems;
 };
 
 }  // namespace zentaline

@@ -48,6 +48,11 @@ void ShowError(const QString& title, std::string_view message) {
   box.exec();
 }
 
+QString ApplicationTitle() {
+  const auto* application = dynamic_cast<const Application*>(QCoreApplication::instance());
+  return application ? application->Title() : QCoreApplication::applicationName();
+}
+
 void ShowCurrentException(const QString& title) { ShowError(title, CurrentExceptionMessage()); }
 
 }  // namespace zentaline::platform

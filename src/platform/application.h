@@ -30,6 +30,9 @@ QString ErrorText(std::string_view message);
 // also goes to standard error, as there is no log file.
 void ShowError(const QString& title, std::string_view message);
 
+// The title of the running Application's error boxes; the application's name without one.
+QString ApplicationTitle();
+
 // Shows the current exception (call only inside a catch block) with ShowError.
 void ShowCurrentException(const QString& title);
 

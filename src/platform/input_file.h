@@ -18,6 +18,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool IsOpen() const;
+  // Why the open failed: no such file, no permission to read it, or another cause.
+  enum class Failure { None, Missing, Denied, Other };
+  Failure OpenFailure() const { return m_failure; }
   bool IsDirectory() const;
   // The size of a regular file; -1 for anything else (a directory, a FIFO, a device).
   std::int64_t RegularFileSize() const;
@@ -27,6 +30,7 @@ class InputFile {
 
  private:
   std::intptr_t m_handle;
+  Failure m_failure = Failure::None;
 };
 
 // Reads until `size` bytes are in or the input ends; false on a read error.

@@ -11,7 +11,16 @@ namespace zentaline::platform {
 // O_NONBLOCK keeps a FIFO at the path from blocking the open; it changes nothing for a
 // regular file.
 InputFile::InputFile(const std::string& path)
-    : m_handle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {}
+    : m_handle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+  if (m_handle >= 0) return;
+  if (errno == ENOENT || errno == ENOTDIR) {
+    m_failure = Failure::Missing;
+  } else if (errno == EACCES || errno == EPERM) {
+    m_failure = Failure::Denied;
+  } else {
+    m_failure = Failure::Other;
+  }
+}
 
 // A failed close of a file only read loses nothing.
 InputFile::~InputFile() {

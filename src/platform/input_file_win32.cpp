@@ -20,7 +20,17 @@ InputFile::InputFile(const std::string& path)
           CreateFileW(WideFromBytes(path).c_str(), GENERIC_READ,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
-                      nullptr))) {}
+                      nullptr))) {
+  if (IsOpen()) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    m_failure = Failure::Missing;
+  } else if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+    m_failure = Failure::Denied;
+  } else {
+    m_failure = Failure::Other;
+  }
+}
 
 InputFile::~InputFile() {
   if (IsOpen()) CloseHandle(AsHandle(m_handle));

@@ -77,9 +77,9 @@ std::string SettingLocation(const IniFile& file, std::string_view section, std::
 std::uint32_t ReadColor(const IniFile& file, std::string_view section, std::string_view key,
                         std::string_view def) {
   // The prefix goes in front of whatever is stored, so a stored prefix or sign fails.
-  const std::string text = "0x" + file.ReadString(section, key, def);
-  const std::optional<std::int32_t> value = ParseInteger(text);
-  if (!value) throw ConvertError(text, SettingLocation(file, section, key));
+  const std::string stored = file.ReadString(section, key, def);
+  const std::optional<std::int32_t> value = ParseInteger("0x" + stored);
+  if (!value) throw ConvertError(stored, SettingLocation(file, section, key));
   return static_cast<std::uint32_t>(*value);
 }
 

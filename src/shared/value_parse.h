@@ -20,7 +20,7 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 std::string SettingLocation(const IniFile& file, std::string_view section, std::string_view key);
 
 // Reads a colour: the stored text with "0x" put in front, converted by ParseInteger.
-// Throws ConvertError naming the prefixed text, and on its second line where the value
+// Throws ConvertError naming the stored text, and on its second line where the value
 // stands, when it is not valid.
 std::uint32_t ReadColor(const IniFile& file, std::string_view section, std::string_view key,
                         std::string_view def);

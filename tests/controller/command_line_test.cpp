@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 using namespace zentaline::controller;
 
@@ -42,5 +45,27 @@ TEST(command_line, takes_one_option_and_refuses_the_rest) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.window, c.window);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+// The help names the settings file, and why it cannot be read where it cannot; a file
+// still to be made (missing) or one without windows reads as it stands.
+TEST(command_line, usage_says_when_the_settings_file_cannot_be_read) {
+  const zentaline::test::TempDir dir;
+  const std::string directory = dir.File("d");
+  std::filesystem::create_directory(directory);
+  struct Case {
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {directory, "Settings file: " + directory + " (cannot be read: it is a directory)\n"},
+      {dir.Write("empty.ini", ""), "Settings file: " + dir.File("empty.ini") +
+                                       " (cannot be read: it is empty)\n"},
+      {dir.File("missing.ini"), "Settings file: " + dir.File("missing.ini") + "\n"},
+      {dir.Write("z.ini", "[SYSTEM]\n"), "Settings file: " + dir.File("z.ini") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_NE(UsageText(c.path).find(c.line), std::string::npos) << UsageText(c.path);
   }
 }

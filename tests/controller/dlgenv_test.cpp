@@ -151,9 +151,9 @@ TEST_F(dlgenv, loading_a_section_fills_every_control) {
   const Case cases[] = {
       {"example section",
        "[WINDOW0]\nbackcolor=00FF8000\nfontname=IPAGothic\nfontstylebold=1\n"
-       "fontstyleitalic=2\nfontstyleunderline=1\nfontstylestrikeout=0\nfontsize=20\n"
-       "fontcolor=000000ff\ntransparent=5\nstayontop=1\nscrolldir=2\n",
-       // Italic counts only when exactly 1; the check boxes take any non-zero value.
+       "fontstyleitalic=0\nfontstyleunderline=1\nfontstylestrikeout=0\nfontsize=20\n"
+       "fontcolor=000000ff\ntransparent=1\nstayontop=5\nscrolldir=2\n",
+       // Stay-on-top takes any non-zero value.
        {"ウィンドウ(0)の設定", "#0080ff", "IPAGothic", "20", "#ff0000", true, true},
        kFontBold | kFontUnderline},
       {"missing section", "[WINDOW1]\nbackcolor=00000000\n", kDefaults, 0},
@@ -201,13 +201,13 @@ TEST_F(dlgenv, apply_writes_the_keys_the_user_changed) {
 }
 
 TEST_F(dlgenv, an_untouched_dialog_and_font_chooser_write_nothing) {
-  // A colour's high byte, a Shift_JIS face, a style value other than 1 and a
-  // transparency other than 1, which a rewrite would all change.
+  // A colour's high byte, a Shift_JIS face, a style value and a transparency outside
+  // their ranges (told in a box), which a rewrite would all change.
   const std::string before =
       "[WINDOW0]\nbackcolor=ff123456\nfontname=\x82\x6c\x82\x72\nfontstyleitalic=7\n"
       "fontsize=11\nfontcolor=01000000\ntransparent=3\n";
   Write(before);
-  Open(0);
+  EXPECT_EQ(OpenThroughErrorBoxes(0).size(), 1u);
   // Confirming the font chooser without a change changes nothing either.
   OnModal<FontChooser> chooser([&](FontChooser* c) { c->accept(); });
   Control<QPushButton>("BT_FontChange")->click();
@@ -386,7 +386,7 @@ TEST_F(dlgenv, each_malformed_colour_shows_its_error_and_the_rest_loads) {
     const char* name;
     std::string window1;
     bool openForWindow0First;
-    std::vector<std::string> messages;  // how each box begins, in order
+    std::vector<std::string> messages;  // how each problem begins, in order, all in one box
     Shown shown;
   };
   const std::string window0 =
@@ -397,15 +397,15 @@ TEST_F(dlgenv, each_malformed_colour_shows_its_error_and_the_rest_loads) {
        "[WINDOW1]\nbackcolor=000000FF\nfontname=IPAGothic\nfontsize=30\nfontcolor=0xFF\n"
        "stayontop=1\n",
        true,
-       {"'0x0xFF' は整数ではありません.\nセクション [WINDOW1]、キー fontcolor、設定ファイル "},
+       {"'0xFF' は整数ではありません。\nセクション [WINDOW1]、キー fontcolor、設定ファイル "},
        // All of window 1, its font colour at the default; nothing of window 0 stays.
        {"ウィンドウ(1)の設定", "#ff0000", "IPAGothic", "30", "#000000", false, true}},
       {"both colours malformed, new dialog",
        "[WINDOW1]\nbackcolor=\nfontname=IPAPMincho\nfontsize=30\nfontstylebold=1\n"
        "fontcolor=red\ntransparent=1\nstayontop=1\n",
        false,
-       {"'0x' は整数ではありません.\nセクション [WINDOW1]、キー backcolor、設定ファイル ",
-        "'0xred' は整数ではありません.\nセクション [WINDOW1]、キー fontcolor、設定ファイル "},
+       {"'' は整数ではありません。\nセクション [WINDOW1]、キー backcolor、設定ファイル ",
+        "'red' は整数ではありません。\nセクション [WINDOW1]、キー fontcolor、設定ファイル "},
        {"ウィンドウ(1)の設定", "#ffffff", "IPAPMincho", "30", "#000000", true, true}},
   };
   for (const Case& c : cases) {
@@ -413,10 +413,12 @@ TEST_F(dlgenv, each_malformed_colour_shows_its_error_and_the_rest_loads) {
     const std::string before = window0 + c.window1;
     Write(before);
     if (c.openForWindow0First) Open(0);
-    // Each message, then where the value stands.
+    // One box: each message, then where the value stands, a blank line between two.
     const std::vector<std::string> texts = OpenThroughErrorBoxes(1);
-    ASSERT_EQ(texts.size(), c.messages.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], c.messages[i] + path);
+    std::string expected;
+    for (const std::string& message : c.messages)
+      expected += (expected.empty() ? "" : "\n\n") + message + path;
+    EXPECT_EQ(texts, std::vector<std::string>{expected});
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Now(), c.shown);

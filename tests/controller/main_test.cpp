@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <deque>
 #include <functional>
@@ -57,6 +59,7 @@ class FakeTray : public TrayShell {
     m_log.push_back("dialog " + std::to_string(n));
   }
   void DiscardSettingsDialog() override { m_log.push_back("dialog discarded"); }
+  void ShowError(const std::string& message) override { m_log.push_back("error " + message); }
   void StartWatchTimer(int interval) override { m_log.push_back("timer " + std::to_string(interval)); }
   void StopWatchTimer() override { m_log.push_back("timer stop"); }
   void WatchForEnd(const ProcessInformation&, std::function<void()>) override {
@@ -137,6 +140,40 @@ TEST_F(tray_form, start_opens_the_channel_before_any_child_and_lists_the_started
   // The codes carry the key of the file however it was named, as its windows compute it.
   EXPECT_EQ(tray.key, zentaline::SettingsFileKey(zentaline::platform::CanonicalSettingsPath(m_ini)));
   EXPECT_NE(tray.key, zentaline::kEveryWindowKey);
+}
+
+// What keeps the file from giving windows, and each bad [SYSTEM] value, is told in one box
+// once the loop runs, after the icon shows; a readable file without windows is not.
+TEST_F(tray_form, an_unreadable_file_or_bad_system_values_are_told_in_one_box_on_the_loop) {
+  const std::string directory = m_dir.File("a directory");
+  std::filesystem::create_directory(directory);
+  struct Case {
+    const char* why;
+    std::string path;
+    std::string box;  // empty: none
+  } cases[] = {
+      {"a directory", directory,
+       "設定ファイル " + directory + " はディレクトリです。キャプションウィンドウは開きません。"},
+      {"an empty file", m_dir.Write("empty.ini", ""),
+       "設定ファイル " + m_dir.File("empty.ini") + " は空です。キャプションウィンドウは開きません。"},
+      {"a missing file", m_dir.File("missing.ini"),
+       "設定ファイル " + m_dir.File("missing.ini") + " がありません。キャプションウィンドウは開きません。"},
+      {"bad values", m_dir.Write("bad.ini", "[SYSTEM]\nchildcount=5000\nreadinterval=soon\n"),
+       "'soon' は整数ではありません。\nセクション [SYSTEM]、キー readinterval、設定ファイル " +
+           m_dir.File("bad.ini") +
+           "\n\n'5000' は範囲（0～1000）の外です。最も近い 1000 を使います。\nセクション "
+           "[SYSTEM]、キー childcount、設定ファイル " + m_dir.File("bad.ini")},
+      {"no windows", m_dir.Write("none.ini", "[SYSTEM]\nchildcount=0\n"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    log.clear();
+    TFM_Main form(c.path, tray, [](TProcessInfo&) { return 0; });
+    form.FormCreate();
+    EXPECT_EQ(log.back(), "icon") << "nothing before the loop";
+    tray.RunLater();
+    EXPECT_EQ(log.back(), c.box.empty() ? "icon" : "error " + c.box);
+  }
 }
 
 TEST_F(tray_form, exit_stops_the_timer_before_code_1_and_frees_after_the_loop) {

@@ -57,7 +57,7 @@ std::string FirstLine(const std::string& message) { return message.substr(0, mes
 // user changed from what was loaded reaches the file, every other byte stays.
 TEST(window_look, apply_writes_only_the_keys_the_user_changed) {
   // Values that a rewrite would change: a malformed colour, lower-case hex, a style
-  // of 7 (off), a transparency of 3 (on), and keys that are missing.
+  // of 7 and a transparency of 3 (both outside their range: off), and keys that are missing.
   const std::string section =
       "[WINDOW1]\r\nbackcolor=red\r\nfontname=IPAMincho\r\nfontstyleitalic=7\r\n"
       "fontsize=30\r\nfontcolor=00ff00ff\r\ntransparent=3\r\nmovepix=2\r\n";
@@ -71,10 +71,10 @@ TEST(window_look, apply_writes_only_the_keys_the_user_changed) {
       {"nothing changed: nothing written, the malformed colour included",
        [](WindowLook&) {}, section},
       {"one flag", [](WindowLook& l) { l.stayOnTop = true; }, section + "stayontop=1\r\n"},
-      {"transparency off, the other values kept as stored",
-       [](WindowLook& l) { l.transparent = false; },
+      {"transparency on, the other values kept as stored",
+       [](WindowLook& l) { l.transparent = true; },
        "[WINDOW1]\r\nbackcolor=red\r\nfontname=IPAMincho\r\nfontstyleitalic=7\r\n"
-       "fontsize=30\r\nfontcolor=00ff00ff\r\ntransparent=0\r\nmovepix=2\r\n"},
+       "fontsize=30\r\nfontcolor=00ff00ff\r\ntransparent=1\r\nmovepix=2\r\n"},
       // Each style bit is a key of its own: bold on leaves italic's 7 alone.
       {"one style bit", [](WindowLook& l) { l.font.style |= kFontBold; },
        section + "fontstylebold=1\r\n"},
@@ -85,11 +85,11 @@ TEST(window_look, apply_writes_only_the_keys_the_user_changed) {
        [](WindowLook& l) {
          l.backColor = 0x00112233;
          l.font = {"IPAGothic", 9, 0x80445566, kFontBold | kFontUnderline | kFontStrikeout};
-         l.transparent = false;
+         l.transparent = true;
          l.stayOnTop = true;
        },
        "[WINDOW1]\r\nbackcolor=00112233\r\nfontname=IPAGothic\r\nfontstyleitalic=7\r\n"
-       "fontsize=9\r\nfontcolor=80445566\r\ntransparent=0\r\nmovepix=2\r\n"
+       "fontsize=9\r\nfontcolor=80445566\r\ntransparent=1\r\nmovepix=2\r\n"
        "fontstylebold=1\r\nfontstyleunderline=1\r\nfontstylestrikeout=1\r\nstayontop=1\r\n"},
   };
   for (const Case& c : cases) {
@@ -169,19 +169,20 @@ TEST(window_look, load_reads_every_value_it_can_and_reports_each_malformed_colou
       "[WINDOW2]\nbackcolor=\nfontname=IPAGothic\nfontsize=20\nfontcolor=0xFF\n"
       "fontstyleitalic=1\ntransparent=1\n");
   const Case cases[] = {
-      // Italic is 2, not exactly 1: off. Transparency is any non-zero value. The font
-      // colour's high byte is carried through.
+      // Italic 2 and transparency 5 lie outside 0-1: off, and said so, as the caption window
+      // takes them. The font colour's high byte is carried through.
       {"every key given", "WINDOW0",
        {0x00112233, {"IPAGothic", 20, 0x80445566, kFontBold | kFontUnderline | kFontStrikeout},
-        true, true},
-       {}},
+        false, true},
+       {"'2' は範囲（0～1）の外です。既定値 0 を使います",
+        "'5' は範囲（0～1）の外です。既定値 0 を使います"}},
       // The back colour is read first; the load goes on after it.
       {"malformed back colour", "WINDOW1",
        {0x00ffffff, {"IPAPMincho", 30, 0x000000FF, kFontBold}, true, true},
-       {"'0xred' は整数ではありません"}},
+       {"'red' は整数ではありません"}},
       {"both colours malformed", "WINDOW2",
        {0x00ffffff, {"IPAGothic", 20, 0x00000000, kFontItalic}, true, false},
-       {"'0x' は整数ではありません", "'0x0xFF' は整数ではありません"}},
+       {"'' は整数ではありません", "'0xFF' は整数ではありません"}},
       {"empty section: the defaults", "WINDOW9", WindowLook{}, {}},
   };
   for (const Case& c : cases) {

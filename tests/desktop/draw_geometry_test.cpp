@@ -231,7 +231,7 @@ TEST_F(DrawTest, a_window_widened_past_its_monitor_is_shown_within_it) {
 // A size larger than the screen is cut to it and the text goes on; a mended size puts the
 // window where the file says again.
 TEST_F(DrawTest, a_huge_size_is_cut_to_the_screen_and_a_mended_one_shows_at_its_place) {
-  Start("fixedtext=Alpha Beta Gamma\nleft=100\ntop=200\nwidth=100000\nmovepix=4\n"
+  Start("fixedtext=Alpha Beta Gamma\nleft=100\ntop=200\nwidth=30000\nmovepix=4\n"
         "drawinterval=10\n");
   EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) {
     return r.width == 1280 && r.x == 100 && r.y == 200;

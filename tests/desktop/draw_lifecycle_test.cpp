@@ -102,7 +102,7 @@ TEST_F(DrawTest, malformed_colour_names_its_key_and_file_and_the_rest_of_the_sta
   })) << "white, with text that moves";
 
   // Its text, then where the value stands; the same on standard error.
-  EXPECT_NE(draw->Errors().find("'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、"
+  EXPECT_NE(draw->Errors().find("'red' は整数ではありません。\nセクション [WINDOW0]、キー backcolor、"
                                 "設定ファイル " + ini + "\n"),
             std::string::npos)
       << draw->Errors();
@@ -115,6 +115,67 @@ TEST_F(DrawTest, malformed_colour_names_its_key_and_file_and_the_rest_of_the_sta
   EXPECT_EQ(Get("left"), "77");
   EXPECT_EQ(Get("top"), "88");
   EXPECT_EQ(Get("width"), "400");
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Numbers that are none or lie outside their key's range are told, all in one box, each
+// naming where it stands, and the window goes on with what the key says: the desktop's
+// width for a negative one, the default size, direction and step.
+TEST_F(DrawTest, bad_numbers_are_told_in_one_box_and_the_window_goes_on_with_their_defaults) {
+  Start("fixedtext=Zentaline\nwidth=-100\nfontsize=0\nscrolldir=7\nmovepix=abc\n"
+        "drawinterval=5\n");
+  DismissBox(x, draw->pid());
+  const std::string where = "\nセクション [WINDOW0]、キー ";
+  const std::string file = "、設定ファイル " + ini + "\n";
+  const std::string errors = draw->Errors();
+  // In the order the start reads them: the font first, then the scrolling and the size.
+  EXPECT_NE(errors.find("'0' は範囲（1～1638）の外です。既定値 12 を使います。" + where + "fontsize" +
+                        file + "\n'7' は範囲（0～3）の外です。既定値 0 を使います。" + where +
+                        "scrolldir" + file + "\n'abc' は整数ではありません。" + where + "movepix" +
+                        file + "\n'-100' は範囲（0～32767）の外です。最も近い 0 を使います。" +
+                        where + "width" + file),
+            std::string::npos)
+      << errors;
+  const auto geometry = Geometry();
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, x.Geometry(x.root())->width) << "the desktop's width";
+  EXPECT_GT(geometry->height, 10) << "a 12-point font's height";
+  std::optional<QRect> first, moved;
+  EXPECT_TRUE(WaitUntil([&] {
+    moved = BoundingBox(Shot(), kText);
+    if (!first) first = moved;
+    return first && moved && moved->left() < first->left();
+  })) << "the text moves left";
+  Send({"1"});
+  EXPECT_EQ(WaitExit(), 0);
+}
+
+// A malformed value is told once: reloads that find it as it was say nothing more, also
+// while its box still stands; a new text of it is told again, quoted as it stands.
+TEST_F(DrawTest, a_malformed_value_is_told_again_only_when_its_text_changes) {
+  Start("fixedtext=Zentaline\n");
+  Set("backcolor", "red");
+  Send({"2"});
+  const std::string red = "'red' は整数ではありません。\nセクション [WINDOW0]、キー backcolor";
+  ASSERT_TRUE(WaitUntil([&] { return Count(draw->Errors(), red) == 1; })) << draw->Errors();
+  Set("movepix", "2");
+  Send({"2"});
+  Set("fixedtext", "edited");
+  Send({"2", "0"});
+  Set("backcolor", "blue");
+  Send({"2"});
+  // The loads come in order: once blue is told, the loads before it have been made.
+  EXPECT_TRUE(WaitUntil([&] { return Count(draw->Errors(), "'blue' は整数ではありません。") == 1; }))
+      << draw->Errors();
+  EXPECT_EQ(Count(draw->Errors(), red), 1) << draw->Errors();
+  EXPECT_EQ(Count(draw->Errors(), "0xred"), 0);
+  Send({"1"});
+  EXPECT_EQ(WaitExit(), 0);
 }
 
 TEST_F(DrawTest, failed_geometry_write_is_shown_and_the_window_closes) {

@@ -1,5 +1,6 @@
 // Faults around the real programs: the X server going away under them, the settings file
-// deleted or replaced while everything runs, and a message file rewritten in place. ZENTALINE_SOAK=1 repeats the server's end.
+// deleted or replaced while everything runs, a message file rewritten in place, and
+// long lines cut into pieces. ZENTALINE_SOAK=1 repeats the server's end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -268,6 +269,41 @@ TEST(reliability_faults, message_file_rewritten_in_place_shows_only_what_it_held
   Broadcast({"1"});
   EXPECT_TRUE(window.process.Wait(20s));
   EXPECT_TRUE(reference.process.Wait(20s));
+}
+
+// A line longer than a piece is cut on a character boundary: the first piece of 4094 'x'
+// and a character that straddles the cut shows the 'x' alone (as wide as a line of only
+// those), in UTF-8 and in Shift_JIS, not with a replacement glyph for a lone lead byte.
+TEST(reliability_faults, long_lines_are_cut_between_characters) {
+  XDesktop x;
+  TempDir dir;
+  const std::string xs(4094, 'x');
+  const std::string look = "fontname=DejaVu Sans\nfontsize=8\nmovepix=1\ndrawinterval=1000\n";
+  std::string ini;
+  // The third, without a line end, shows the 'x' alone.
+  const char* texts[] = {"\xE3\x81\x82" "END\n", "\x82\xA0" "END\n", ""};
+  for (int i = 0; i < 3; ++i) {
+    const std::string file = dir.Write("text" + std::to_string(i) + ".txt", xs + texts[i]);
+    ini += "[WINDOW" + std::to_string(i) + "]\nfilename=" + file + "\n" + look;
+  }
+  ini = dir.Write("zentaline.ini", ini);
+  std::vector<Caption> windows;
+  for (const char* number : {"0", "1", "2"}) windows.push_back(StartCaption(dir, ini, number));
+  std::optional<TickReport> reports[3];
+  EXPECT_TRUE(WaitUntil([&] {
+    for (int i = 0; i < 3; ++i) {
+      reports[i] = ReadTickReport(windows[static_cast<std::size_t>(i)].tickReport);
+      if (!reports[i] || reports[i]->imageWidth == 0) return false;
+    }
+    return true;
+  }, 30s));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "UTF-8" : "Shift_JIS");
+    ASSERT_TRUE(reports[i] && reports[2]);
+    EXPECT_EQ(reports[i]->imageWidth, reports[2]->imageWidth);
+  }
+  Broadcast({"1"});
+  for (Caption& window : windows) EXPECT_TRUE(window.process.Wait(20s));
 }
 
 }  // namespace

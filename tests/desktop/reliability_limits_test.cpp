@@ -330,6 +330,14 @@ TEST(reliability_limits, controller_at_its_descriptor_and_count_limits_stays_res
         "zentaline.ini", "[SYSTEM]\nreadinterval=0\nexename=/bin/true\nchildcount=" + c.childCount + "\n");
     Child controller = Child::Start({"prlimit", "--nofile=" + c.nofile, "--", bin("controller")},
                                     {.env = {"ZENTALINE_INI=" + ini}});
+    if (c.beyondBound) {
+      // A count beyond the bound is told in a box.
+      xcb_window_t box = 0;
+      ASSERT_TRUE(WaitUntil([&] {
+        return (box = MessageBoxOf(x, controller.pid(), "Zentaline Controller")) != 0;
+      }, 30s)) << controller.Errors();
+      DismissMessageBox(x, box);
+    }
     ASSERT_NO_FATAL_FAILURE(ExpectTrayMenu(x, controller.pid())) << controller.Errors();
     EXPECT_TRUE(WaitUntil([&] { return Zombies(controller.pid()) == 0; }, 30s));
     EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(controller.pid()) < 60; }, 30s))
@@ -338,6 +346,63 @@ TEST(reliability_limits, controller_at_its_descriptor_and_count_limits_stays_res
                 c.name, OpenDescriptors(controller.pid()));
     const std::string errors = controller.Errors();
     EXPECT_EQ(errors.find("childcount") != std::string::npos, c.beyondBound) << errors;
+    controller.Signal(SIGTERM);
+    const auto status = controller.Wait(30s);
+    ASSERT_TRUE(status) << "no exit on SIGTERM";
+    EXPECT_EQ(status->exitCode, 0);
+  }
+}
+
+// A settings file the controller cannot take windows from is told in one box and on
+// standard error, naming the file and the cause, and --help says it cannot be read: a
+// directory, an empty file, and another user's file this one may not read.
+TEST(reliability_limits, an_unreadable_settings_file_is_told_and_named_in_the_help) {
+  XDesktop x;
+  SharedRoom room;
+  const std::string dir = room.Directory("settings", 0, 0, 0755);
+  const std::string directory = dir + "/a directory";
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  const std::string empty = dir + "/empty.ini";
+  std::ofstream(empty).close();
+  ::chmod(empty.c_str(), 0644);
+  const std::string closed = dir + "/closed.ini";
+  std::ofstream(closed) << "[SYSTEM]\nchildcount=1\nexename=/bin/true\n";
+  ::chmod(closed.c_str(), 0600);
+  struct Case {
+    const char* why;
+    std::string path;
+    bool otherUser;
+    std::string cause;  // the box's
+    std::string note;   // the help's
+  } cases[] = {
+      {"a directory", directory, false, " はディレクトリです。", "it is a directory"},
+      {"an empty file", empty, false, " は空です。", "it is empty"},
+      {"root's file of mode 0600", closed, true, " を読む権限がありません。", "permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.otherUser && !CanSwitchUsers()) {
+      std::printf("skipped \"%s\": switching users needs root\n", c.why);
+      continue;
+    }
+    const auto command = [&](std::vector<std::string> argv) {
+      return c.otherUser ? AsUser(kOther, {}, argv) : argv;
+    };
+    const std::vector<std::string> env = {"ZENTALINE_INI=" + c.path, "HOME=/tmp"};
+    const RunResult help = test::Run(command({bin("controller"), "--help"}), {.env = env});
+    EXPECT_NE(help.out.find("Settings file: " + c.path + " (cannot be read: " + c.note + ")\n"),
+              std::string::npos)
+        << help.out;
+
+    Child controller = Child::Start(command({bin("controller")}), {.env = env});
+    const std::string message = "設定ファイル " + c.path + c.cause + "キャプションウィンドウは開きません。";
+    xcb_window_t box = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      return (box = MessageBoxOf(x, controller.pid(), "Zentaline Controller")) != 0;
+    }, 30s)) << controller.Errors();
+    EXPECT_TRUE(WaitUntil([&] { return controller.Errors().find(message) != std::string::npos; }))
+        << controller.Errors();
+    if (box != 0) DismissMessageBox(x, box);
     controller.Signal(SIGTERM);
     const auto status = controller.Wait(30s);
     ASSERT_TRUE(status) << "no exit on SIGTERM";

@@ -1,10 +1,11 @@
 // Broken settings through the real caption window: every key of a window's section set to
 // every kind of bad value, and message files that are not plain files. Each window must
-// start (showing the conversion error for a bad colour), close on code 1 and save its
+// start (showing the error of a bad colour or number), close on code 1 and save its
 // geometry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,20 +23,23 @@ enum class Kind { Colour, Integer, Text };
 struct Key {
   const char* name;
   Kind kind;
+  // The range of an integer key; outside it, or not a number, the window says so in a box.
+  long long min = INT32_MIN;
+  long long max = INT32_MAX;
 };
 
 const Key kKeys[] = {
-    {"backcolor", Kind::Colour},        {"fontcolor", Kind::Colour},
-    {"fontname", Kind::Text},           {"fontstylebold", Kind::Integer},
-    {"fontstyleitalic", Kind::Integer}, {"fontstyleunderline", Kind::Integer},
-    {"fontstylestrikeout", Kind::Integer}, {"fontsize", Kind::Integer},
-    {"transparent", Kind::Integer},     {"stayontop", Kind::Integer},
-    {"scrolldir", Kind::Integer},       {"movepix", Kind::Integer},
-    {"drawinterval", Kind::Integer},    {"threadpri", Kind::Integer},
-    {"linechgcount", Kind::Integer},    {"chginterval", Kind::Integer},
-    {"filename", Kind::Text},           {"fixedtext", Kind::Text},
-    {"left", Kind::Integer},            {"top", Kind::Integer},
-    {"width", Kind::Integer},           {"height", Kind::Integer},
+    {"backcolor", Kind::Colour},           {"fontcolor", Kind::Colour},
+    {"fontname", Kind::Text},              {"fontstylebold", Kind::Integer, 0, 1},
+    {"fontstyleitalic", Kind::Integer, 0, 1}, {"fontstyleunderline", Kind::Integer, 0, 1},
+    {"fontstylestrikeout", Kind::Integer, 0, 1}, {"fontsize", Kind::Integer, 1, 1638},
+    {"transparent", Kind::Integer, 0, 1},  {"stayontop", Kind::Integer},
+    {"scrolldir", Kind::Integer, 0, 3},    {"movepix", Kind::Integer, 0, 32767},
+    {"drawinterval", Kind::Integer},       {"threadpri", Kind::Integer},
+    {"linechgcount", Kind::Integer, 1},    {"chginterval", Kind::Integer},
+    {"filename", Kind::Text},              {"fixedtext", Kind::Text},
+    {"left", Kind::Integer},               {"top", Kind::Integer},
+    {"width", Kind::Integer, 0, 32767},    {"height", Kind::Integer, 0, 32767},
 };
 
 struct Value {
@@ -115,16 +119,22 @@ void RunBatch(XDesktop& x, std::vector<Row>& rows) {
   for (Row& row : rows) {
     SCOPED_TRACE(std::string(row.key->name) + " = " + row.value->name);
     Caption& caption = *row.caption;
-    // A bad colour's box opens once the window is up and scrolling; no other value has one.
-    const bool colour = row.key->kind == Kind::Colour;
+    // A bad colour's or number's box opens once the window is up and scrolling; a text has
+    // none. Every value here is a bad colour; a number is bad when it is none or lies
+    // outside its key's range.
+    const std::optional<int> number = row.value->integer;
+    const bool told =
+        row.key->kind == Kind::Colour ||
+        (row.key->kind == Kind::Integer &&
+         (!number || *number < row.key->min || *number > row.key->max));
     xcb_window_t box = 0;
     ASSERT_TRUE(WaitUntil([&] {
       box = MessageBoxOf(x, caption.process.pid());
       const auto report = ReadTickReport(caption.tickReport);
-      return report && report->handled > 0 && (box != 0 || !colour);
+      return report && report->handled > 0 && (box != 0 || !told);
     }, 60s)) << caption.process.Errors();
     row.boxShown = box != 0;
-    EXPECT_EQ(row.boxShown, colour);
+    EXPECT_EQ(row.boxShown, told);
     if (box != 0) {
       DismissMessageBox(x, box);
     }

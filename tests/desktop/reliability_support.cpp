@@ -48,9 +48,9 @@ xcb_window_t CaptionWindow(XDesktop& x, const std::string& number) {
   return 0;
 }
 
-xcb_window_t MessageBoxOf(XDesktop& x, pid_t pid) {
+xcb_window_t MessageBoxOf(XDesktop& x, pid_t pid, const std::string& title) {
   for (xcb_window_t window : x.WindowsOfPid(static_cast<std::uint32_t>(pid)))
-    if (x.Title(window) == "Zentaline Draw" && x.Mapped(window)) return window;
+    if (x.Title(window) == title && x.Mapped(window)) return window;
   return 0;
 }
 

@@ -41,8 +41,8 @@ Caption StartCaption(const TempDir& dir, const std::string& ini, const std::stri
 std::string CaptionTitle(const std::string& number);
 // The mapped caption window of `number`; 0 when there is none (yet).
 xcb_window_t CaptionWindow(XDesktop& x, const std::string& number);
-// The mapped message box (titled "Zentaline Draw") of process `pid`; 0 when none is open.
-xcb_window_t MessageBoxOf(XDesktop& x, pid_t pid);
+// The mapped message box (titled `title`) of process `pid`; 0 when none is open.
+xcb_window_t MessageBoxOf(XDesktop& x, pid_t pid, const std::string& title = "Zentaline Draw");
 // Closes the box as its title bar's close button does (the box's only answer is OK).
 void DismissMessageBox(XDesktop& x, xcb_window_t box);
 

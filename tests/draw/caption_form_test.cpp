@@ -709,8 +709,8 @@ TEST_F(CaptionForm, sizes_beyond_the_desktop_and_widened_windows_keep_to_the_mon
     std::string request;
   };
   const Case cases[] = {
-      {"a huge width", "width=100000\r\n", 100, "request 10,20 2560x24"},
-      {"a huge height", "scrolldir=2\r\nheight=70000\r\n", 100, "request 10,20 300x1024"},
+      {"a huge width", "width=30000\r\n", 100, "request 10,20 2560x24"},
+      {"a huge height", "scrolldir=2\r\nheight=20000\r\n", 100, "request 10,20 300x1024"},
       {"widened past the right monitor's edge", "scrolldir=2\r\nleft=2300\r\nwidth=100\r\n",
        400, "request 2160,20 400x40"},
       {"widened by less than it stood past the edge", "scrolldir=2\r\nleft=2500\r\nwidth=100\r\n",

@@ -129,13 +129,13 @@ TEST_F(Loaders, malformed_colours_take_their_defaults_and_the_load_goes_on) {
        "backcolor=red\r\ntransparent=1\r\nfontname=Sans\r\nfontcolor=000000ff\r\n",
        {"color 00ffffff", "transparent 1"},
        {"Sans", 12, 0x000000ff, 0},
-       {"'0xred' は整数ではありません\n" + where + "backcolor" + file}},
+       {"'red' は整数ではありません\n" + where + "backcolor" + file}},
       {"font colour: black, and the style still applied; an empty back colour too",
        "backcolor=\r\nfontname=Serif\r\nfontsize=30\r\nfontcolor=0xFF\r\nfontstyleitalic=1\r\n",
        {"color 00ffffff", "transparent 0"},
        {"Serif", 30, 0x00000000, kFontItalic},
-       {"'0x' は整数ではありません\n" + where + "backcolor" + file,
-        "'0x0xFF' は整数ではありません\n" + where + "fontcolor" + file}},
+       {"'' は整数ではありません\n" + where + "backcolor" + file,
+        "'0xFF' は整数ではありません\n" + where + "fontcolor" + file}},
       {"well-formed again: no error", "backcolor=00102030\r\nfontcolor=00405060\r\n",
        {"color 00102030"},
        {"ＭＳ Ｐゴシック", 12, 0x00405060, 0},
@@ -152,6 +152,40 @@ TEST_F(Loaders, malformed_colours_take_their_defaults_and_the_load_goes_on) {
     EXPECT_EQ(m_settings.TakeLoadErrors(), s.errors);
     EXPECT_TRUE(m_settings.TakeLoadErrors().empty()) << "each error is handed out once";
   }
+}
+
+// A problem is handed out once for each text of its key: loads that find the same text
+// again say nothing, a new text is told, and a key that was mended and then goes wrong
+// again is told again. Keys read without a problem leave the others' record alone.
+TEST_F(Loaders, each_problem_is_reported_once_per_text_of_its_key) {
+  const auto firstLines = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& error : m_settings.TakeLoadErrors())
+      lines.push_back(error.substr(0, error.find('\n')));
+    return lines;
+  };
+  const auto loadAll = [this] {
+    m_settings.ApplyLook();
+    m_settings.LoadScrollSettings();
+  };
+  using Lines = std::vector<std::string>;
+  Section("backcolor=red\r\nmovepix=abc\r\n");
+  loadAll();
+  EXPECT_EQ(firstLines(), (Lines{"'red' は整数ではありません", "'abc' は整数ではありません"}));
+  loadAll();
+  EXPECT_EQ(firstLines(), Lines{}) << "the same texts again";
+  Section("backcolor=red\r\nmovepix=abc\r\nfixedtext=edited\r\n");
+  m_settings.ApplyLook();  // code 0 reads the look keys only
+  loadAll();
+  EXPECT_EQ(firstLines(), Lines{}) << "an unrelated edit";
+  Section("backcolor=blue\r\nmovepix=abc\r\n");
+  loadAll();
+  EXPECT_EQ(firstLines(), Lines{"'blue' は整数ではありません"});
+  Section("backcolor=00ffffff\r\nmovepix=abc\r\n");
+  loadAll();
+  Section("backcolor=blue\r\nmovepix=abc\r\n");
+  loadAll();
+  EXPECT_EQ(firstLines(), Lines{"'blue' は整数ではありません"}) << "mended, then wrong again";
 }
 
 TEST_F(Loaders, font_name_size_colour_and_style) {
@@ -174,7 +208,7 @@ TEST_F(Loaders, font_name_size_colour_and_style) {
        {std::string(31, 'F'), 12, 0, 0}},
       {"a malformed size gives the default",
        "fontname=Serif\r\nfontsize=big\r\n", {"Serif", 12, 0, 0}},
-      {"a negative size is used unchanged", "fontsize=-7\r\n", {"ＭＳ Ｐゴシック", -7, 0, 0}},
+      {"a size outside 1-1638 gives the default", "fontsize=-7\r\n", {"ＭＳ Ｐゴシック", 12, 0, 0}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.why);
@@ -241,9 +275,11 @@ TEST_F(Loaders, scroll_settings_and_geometry) {
        {"timer 0", "move 0,0", "width 3840", "height 12"}},
       {"width and height 0 are replaced", "width=0\r\nheight=0\r\nlinechgcount=0\r\n", 1,
        {"timer 0", "move 0,0", "width 3840", "height 12"}},
-      {"values used unchanged", "left=-50\r\ntop=70000\r\nwidth=400\r\nheight=-3\r\nchginterval=5\r\n"
-       "linechgcount=3\r\n", 3,
-       {"timer 5000", "move -50,70000", "width 400", "height -3"}},
+      {"values used unchanged; a negative height is the nearest, 0: the font height",
+       "left=-50\r\ntop=70000\r\nwidth=400\r\nheight=-3\r\nchginterval=5\r\nlinechgcount=3\r\n", 3,
+       {"timer 5000", "move -50,70000", "width 400", "height 12"}},
+      {"a width beyond an X11 window's is the largest", "width=100000\r\n", 1,
+       {"timer 0", "move 0,0", "width 32767", "height 12"}},
       {"linechgcount below 1 becomes 1", "linechgcount=-5\r\n", 1,
        {"timer 0", "move 0,0", "width 3840", "height 12"}},
       {"chginterval beyond 32 bits of ms is passed whole", "chginterval=2147483647\r\n", 1,
@@ -326,10 +362,12 @@ TEST_F(Loaders, clickthrough_is_exactly_1_and_changes_only_once) {
 }
 
 TEST_F(Loaders, scroll_and_pacing_values) {
+  // A direction and a step outside their ranges take their defaults; a negative interval
+  // and any priority have meanings of their own and are kept.
   Section("scrolldir=7\r\nmovepix=-4\r\ndrawinterval=-2\r\nthreadpri=300\r\n");
   m_settings.LoadScrollSettings();
-  EXPECT_EQ(m_scroll.ScrollDir, 7);
-  EXPECT_EQ(m_scroll.MovePix, -4);
+  EXPECT_EQ(m_scroll.ScrollDir, 0);
+  EXPECT_EQ(m_scroll.MovePix, 1);
   EXPECT_EQ(m_settings.DrawInterval(), -2);
   EXPECT_EQ(m_settings.ThreadPri(), 300);
 

@@ -5,14 +5,14 @@
 namespace zentaline::platform {
 namespace {
 
-TEST(application, error_text_ends_with_a_dot_when_the_last_byte_sorts_after_it) {
+TEST(application, error_text_ends_with_a_full_stop_when_the_last_byte_sorts_after_a_dot) {
   struct Case {
     std::string message;
     QString expected;
   };
   const Case cases[] = {
-      // The conversion error of an empty colour: its last byte is part of a Japanese letter.
-      {"'0x' は整数ではありません", QStringLiteral("'0x' は整数ではありません.")},
+      // The conversion error of an empty colour: a Japanese sentence ends in its own stop.
+      {"'' は整数ではありません", QStringLiteral("'' は整数ではありません。")},
       {"abc", QStringLiteral("abc.")},
       {"/ends/with/slash/", QStringLiteral("/ends/with/slash/.")},  // '/' sorts after '.'
       {"done.", QStringLiteral("done.")},

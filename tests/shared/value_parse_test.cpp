@@ -113,16 +113,15 @@ TEST_F(StoredValues, read_color_prefixes_the_stored_text_and_throws_when_malform
   EXPECT_EQ(ReadColor(m_ini, "WINDOW0", "backcolor", "00ffffff"), 0x000000FFu);
   EXPECT_EQ(ReadColor(m_ini, "WINDOW0", "high", "00ffffff"), 0xFF00FF00u);
   EXPECT_EQ(ReadColor(m_ini, "WINDOW0", "missing", "00ffffff"), 0x00FFFFFFu);
-  EXPECT_EQ(settings::Read(m_ini, "WINDOW1", settings::window::fontcolor), 0u);
-  // The conversion error's text, then where the value stands.
+  // The conversion error's text, quoting the text as stored, then where the value stands.
   struct Case {
     const char* key;
     const char* firstLine;
   } failures[] = {
-      {"empty", "'0x' は整数ではありません"},
-      {"fontcolor", "'0x0xFF' は整数ではありません"},
-      {"dollarcolor", "'0x$FF' は整数ではありません"},
-      {"negative", "'0x-1' は整数ではありません"},
+      {"empty", "'' は整数ではありません"},
+      {"fontcolor", "'0xFF' は整数ではありません"},
+      {"dollarcolor", "'$FF' は整数ではありません"},
+      {"negative", "'-1' は整数ではありません"},
   };
   for (const Case& c : failures) {
     SCOPED_TRACE(c.key);

@@ -218,7 +218,7 @@ fi
 # dialog names window 0 with the face and size read before the colour.
 probe command ZentalineController 4000
 box=$(probe text "Zentaline Controller" 65535)
-if [ "$box" = "'0xzz' は整数ではありません.
+if [ "$box" = "'zz' は整数ではありません。
 セクション [WINDOW0]、キー fontcolor、設定ファイル $ZENTALINE_INI" ]; then
   pass "a malformed colour is shown in the error box, naming where it stands"
 else
@@ -252,7 +252,7 @@ section0() { tr -d '\r' <"$work/zentaline.ini" | sed -n '/^\[WINDOW0\]/,/^$/p'; 
 before0=$(section0)
 probe command ZentalineController 4000
 box=$(probe text "Zentaline Controller" 65535)
-[[ "$box" == "'0xzz' は整数ではありません"* ]] || fail "error box on the second opening [$box]"
+[[ "$box" == "'zz' は整数ではありません。"* ]] || fail "error box on the second opening [$box]"
 probe click "Zentaline Controller" 1
 probe gone "Zentaline Controller" || fail "the error box did not close"
 shown="$(probe text "$title0" 1006) $(probe text "$title0" 1008) $(probe checked "$title0" 1012)$(probe checked "$title0" 1013)"
@@ -515,6 +515,36 @@ if [ "$status" = 2 ] && [ "$(said "Usage: zentaline")" = 1 ]; then
 else
   fail "--bogus: exit $status, [$(cat "$work/steer.err")]"
 fi
+
+# A settings file the controller cannot take windows from is told in one box, naming the
+# file and the cause, and --help says it cannot be read: a directory, an empty file. (A file
+# the user may not read needs a second Unix user, which Wine's one user is not; the Linux
+# suite runs that case.)
+mkdir "$work/a directory"
+: >"$work/empty.ini"
+for unreadable in "a directory|はディレクトリです|it is a directory" "empty.ini|は空です|it is empty"; do
+  IFS='|' read -r name cause note <<<"$unreadable"
+  path=$(windows_path "$work/$name")
+  ZENTALINE_INI=$path timeout 30 "$repo/scripts/wine-run" --prefix "$prefix" \
+    "$build/bin/controller.exe" --help >"$work/help.out" 2>/dev/null
+  if tr -d '\r' <"$work/help.out" | grep -qxF "Settings file: $path (cannot be read: $note)"; then
+    pass "--help says $name cannot be read"
+  else
+    fail "--help for $name: [$(cat "$work/help.out")]"
+  fi
+  ZENTALINE_INI=$path wine "$build/bin/controller.exe" &
+  controller=$!
+  box=$(probe text "Zentaline Controller" 65535)
+  if [ "$box" = "設定ファイル $path ${cause}。キャプションウィンドウは開きません。" ]; then
+    pass "$name is told in an error box"
+  else
+    fail "error box for $name [$box]"
+  fi
+  probe click "Zentaline Controller" 1
+  probe gone "Zentaline Controller" || fail "the error box for $name did not close"
+  steer "$work/$name" --quit
+  wait_for '! kill -0 "$controller" 2>/dev/null' || fail "the controller of $name did not end on --quit"
+done
 
 [ "$failures" = 0 ] && echo "controller desktop test: all passed"
 exit $((failures > 0))

@@ -412,7 +412,7 @@ TEST_F(DrawDesktop, a_malformed_colour_names_its_key_and_file_and_the_rest_of_th
   const HWND box = Box(draw);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box),
-            L"'0xred' は整数ではありません.\nセクション [WINDOW0]、キー backcolor、設定ファイル " + Ini());
+            L"'red' は整数ではありません。\nセクション [WINDOW0]、キー backcolor、設定ファイル " + Ini());
 
   const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   EXPECT_EQ(rect.left, 10);
@@ -431,6 +431,65 @@ TEST_F(DrawDesktop, a_malformed_colour_names_its_key_and_file_and_the_rest_of_th
   const std::string saved = ReadBytes(Ini());
   EXPECT_NE(saved.find("left=10\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("width=400\r\n"), std::string::npos) << saved;
+}
+
+// Numbers that are none or lie outside their key's range are told in one box, each
+// naming where it stands, in the order the start reads them, and the window goes on with
+// what the key says: the desktop's width for a negative one, the default font size.
+TEST_F(DrawDesktop, bad_numbers_are_told_in_one_box_and_the_window_goes_on_with_their_defaults) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nfixedtext=Zentaline\r\nwidth=-100\r\nfontsize=0\r\n"
+                    "scrolldir=7\r\nmovepix=abc\r\n");
+  Process draw = StartDraw(L"0");
+  const HWND box = Box(draw);
+  ASSERT_NE(box, nullptr);
+  const std::wstring where = L"\nセクション [WINDOW0]、キー ";
+  const std::wstring file = L"、設定ファイル " + Ini();
+  EXPECT_EQ(MessageBoxText(box),
+            L"'0' は範囲（1～1638）の外です。既定値 12 を使います。" + where + L"fontsize" + file +
+                L"\n\n'7' は範囲（0～3）の外です。既定値 0 を使います。" + where + L"scrolldir" +
+                file + L"\n\n'abc' は整数ではありません。" + where + L"movepix" + file +
+                L"\n\n'-100' は範囲（0～32767）の外です。最も近い 0 を使います。" + where +
+                L"width" + file);
+  const RECT rect = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  EXPECT_GT(rect.bottom - rect.top, 10) << "a 12-point font's height";
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// A malformed value is told once: reloads that find it as it was say nothing more; a new
+// text of it is told again, quoted as it stands.
+TEST_F(DrawDesktop, a_malformed_value_is_told_again_only_when_its_text_changes) {
+  const std::string section = "[WINDOW0]\r\nfixedtext=Zentaline\r\n";
+  // Each edit replaces the file whole, as the programs' own writer does: a reload while a
+  // plain rewrite has emptied the file would find the value gone (mended) and then back.
+  const auto edit = [&](const std::string& text) {
+    const std::wstring next = m_dir.File(L"edit.ini");
+    WriteBytes(next, text);
+    ASSERT_TRUE(MoveFileExW(next.c_str(), Ini().c_str(), MOVEFILE_REPLACE_EXISTING))
+        << GetLastError();
+  };
+  WriteBytes(Ini(), section + "backcolor=red\r\n");
+  Process draw = StartDraw(L"0");
+  const HWND first = Box(draw);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(MessageBoxText(first).substr(0, 17), L"'red' は整数ではありません。");
+  PostMessageW(first, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(first); }));
+  edit(section + "backcolor=red\r\nmovepix=2\r\n");
+  Broadcast({2});
+  edit(section + "backcolor=red\r\nmovepix=2\r\nlinechgcount=2\r\n");
+  Broadcast({2, 0});
+  edit(section + "backcolor=blue\r\n");
+  Broadcast({2});
+  // The loads come in order: the first box after the edits is the new text's.
+  const HWND next = Box(draw);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(MessageBoxText(next).substr(0, 18), L"'blue' は整数ではありません。");
+  PostMessageW(next, WM_COMMAND, IDOK, 0);
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
 }
 
 // A hand edit of fixedtext, or filename pointed at another file, shows after code 2 without
@@ -491,6 +550,35 @@ TEST_F(DrawDesktop, a_missing_message_file_is_named_after_the_message) {
   Broadcast({1});
   EXPECT_EQ(shownMissing.Wait(10s), 0u);
   EXPECT_EQ(shownFile.Wait(10s), 0u);
+}
+
+// A line longer than a piece is cut between characters: the first piece of 4094 'x' and
+// a character that straddles the cut renders as the 'x' alone, in UTF-8 and in the code
+// page's double-byte characters, not with a glyph for a lone lead byte.
+TEST_F(DrawDesktop, long_lines_are_cut_between_characters) {
+  const std::string xs(4094, 'x');
+  const char* ends[] = {"\xE3\x81\x82" "END\r\n", "\x82\xA0" "END\r\n", ""};
+  std::string ini;
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring file = m_dir.File((L"text" + std::to_wstring(i) + L".txt").c_str());
+    WriteBytes(file, xs + ends[i]);
+    ini += "[WINDOW" + std::to_string(i) + "]\r\ntop=" + std::to_string(100 + 100 * i) +
+           "\r\nwidth=300\r\nfontsize=8\r\nmovepix=1\r\ndrawinterval=1000\r\nfilename=" +
+           Utf8(file) + "\r\n";
+  }
+  WriteBytes(Ini(), ini);
+  std::vector<Process> draws;
+  std::string images[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring number = std::to_wstring(i);
+    draws.push_back(StartDraw(number, number));
+    Shown(L"Zentaline Draw (" + number + L")");
+    EXPECT_TRUE(WaitUntil([&] { return !(images[i] = ReadReport(Report(number))["image"]).empty(); }));
+  }
+  EXPECT_EQ(images[0], images[2]) << "UTF-8";
+  EXPECT_EQ(images[1], images[2]) << "the code page";
+  Broadcast({1});
+  for (Process& draw : draws) EXPECT_EQ(draw.Wait(10s), 0u);
 }
 
 TEST_F(DrawDesktop, a_window_number_that_would_break_the_file_never_writes_into_another_section) {
@@ -772,7 +860,7 @@ TEST_F(DrawDesktop, an_edit_of_other_keys_keeps_a_move) {
 // file says again.
 TEST_F(DrawDesktop, a_huge_size_is_cut_to_the_desktop_and_a_mended_one_shows_at_its_place) {
   const std::string keys = "[WINDOW0]\r\nleft=100\r\ntop=200\r\nfixedtext=Zentaline\r\n";
-  WriteBytes(Ini(), keys + "width=100000\r\n");
+  WriteBytes(Ini(), keys + "width=30000\r\n");
   Process draw = StartDraw(L"0");
   const RECT shown = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
   EXPECT_EQ(shown.right - shown.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));

@@ -67,9 +67,6 @@ std::string PrepareSettingsFile(const std::string& path) {
         zentaline::CreatePerUserFile(path, zentaline::InstalledDefaultsPath(inputs.programDir));
     if (!failure.empty()) std::fprintf(stderr, "controller: %s\n", failure.c_str());
   }
-  if (::access(path.c_str(), F_OK) != 0)
-    std::fprintf(stderr, "controller: no settings file %s; no caption window is started\n",
-                 path.c_str());
   ::setenv("ZENTALINE_INI", path.c_str(), 1);
   return path;
 }

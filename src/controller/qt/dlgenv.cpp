@@ -17,6 +17,7 @@
 #include "fixed_dialog.h"
 #include "font_substitution.h"
 #include "settings.h"
+#include "text.h"
 #include "text_decode.h"
 #include "value_parse.h"
 #include "window_look.h"
@@ -32,13 +33,6 @@ constexpr int kClientHeight = 95;
 
 QString Caption(int n) {
   return QStringLiteral("ウィンドウ(") + QString::number(n) + QStringLiteral(")の設定");
-}
-
-// The title of the program's error boxes.
-QString ApplicationTitle() {
-  const auto* application =
-      dynamic_cast<const platform::Application*>(QCoreApplication::instance());
-  return application ? application->Title() : QCoreApplication::applicationName();
 }
 
 // A key's default colour as the value it stands for.
@@ -185,9 +179,10 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   PN_FontColorReview->SetColor(m_editFont.color);
   CK_TransParent->setChecked(loaded.look.transparent);
   CK_StayOnTop->setChecked(loaded.look.stayOnTop);
-  // Every value is shown before the first box opens; nothing of the dialog is touched
-  // while and after the boxes run.
-  for (const std::string& error : loaded.errors) platform::ShowError(ApplicationTitle(), error);
+  // Every value is shown before the box opens; nothing of the dialog is touched while and
+  // after it runs. One box lists every problem of the load.
+  if (!loaded.errors.empty())
+    platform::ShowError(platform::ApplicationTitle(), ErrorBoxText(loaded.errors));
 }
 
 void TFM_DlgEnv::ShowFontName() { ED_FontName->setText(platform::DecodeText(m_editFont.name)); }

@@ -25,6 +25,7 @@
 #include "fixed_dialog.h"
 #include "font_names.h"
 #include "font_substitution.h"
+#include "settings.h"
 #include "text_decode.h"
 #include "window_look.h"
 
@@ -32,8 +33,9 @@ namespace zentaline::controller {
 
 namespace {
 
-constexpr int kMinSize = 1;
-constexpr int kMaxSize = 1638;
+// The sizes the settings take.
+constexpr int kMinSize = settings::window::fontsize.min;
+constexpr int kMaxSize = settings::window::fontsize.max;
 
 struct BasicColor {
   const char* name;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "aboutbox.h"
+#include "application.h"
 #include "app_icon.h"
 #include "control_message_dbus.h"
 #include "child_process_posix.h"
@@ -191,6 +192,10 @@ void QtTray::WatchForEnd(const ProcessInformation& info, std::function<void()> e
 void QtTray::StopWatchingEnds() { m_childEnds.clear(); }
 
 void QtTray::Later(std::function<void()> action) { QTimer::singleShot(0, this, std::move(action)); }
+
+void QtTray::ShowError(const std::string& message) {
+  platform::ShowError(platform::ApplicationTitle(), message);
+}
 
 void QtTray::EndLoop() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 

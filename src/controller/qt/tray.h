@@ -75,6 +75,7 @@ class QtTray : public QObject, public TrayShell {
 
   // The event loop, and the form that its events go to.
   void Later(std::function<void()> action) override;
+  void ShowError(const std::string& message) override;
   void EndLoop() override;
   void Attach(TFM_Main& form) override;
   TFM_Main* m_form = nullptr;

@@ -10,6 +10,7 @@
 #include "dialog_layout.h"
 #include "resource.h"
 #include "face_name.h"
+#include "text.h"
 #include "wide_text_win32.h"
 
 namespace zentaline::controller {
@@ -190,9 +191,9 @@ void TFM_DlgEnv::LoadWindowSettings(int n) {
   ShowLook();
   CheckDlgButton(m_dialog, IDC_CK_TRANSPARENT, m_look.transparent ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(m_dialog, IDC_CK_STAYONTOP, m_look.stayOnTop ? BST_CHECKED : BST_UNCHECKED);
-  // Every value is shown before the first box opens; nothing of the dialog is touched
-  // while and after the boxes run (it may be gone when they return).
-  for (const std::string& error : loaded.errors) platform::ShowError(error);
+  // Every value is shown before the box opens; nothing of the dialog is touched while and
+  // after it runs (it may be gone when it returns). One box lists every problem of the load.
+  if (!loaded.errors.empty()) platform::ShowError(ErrorBoxText(loaded.errors));
 }
 
 void TFM_DlgEnv::ShowLook() {

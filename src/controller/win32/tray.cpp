@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "aboutbox.h"
+#include "application_win32.h"
 #include "dlgenv.h"
 #include "resource.h"
 #include "settings.h"
@@ -178,6 +179,8 @@ void Win32Tray::Later(std::function<void()> action) {
   m_later.push_back(std::move(action));
   PostMessageW(Handle(), kRunLater, 0, 0);
 }
+
+void Win32Tray::ShowError(const std::string& message) { platform::ShowError(message); }
 
 void Win32Tray::EndLoop() { PostQuitMessage(0); }
 

@@ -65,6 +65,7 @@ class Win32Tray : public platform::Window, public TrayShell {
 
   // The message loop: Later's actions wait in a queue for a message each.
   void Later(std::function<void()> action) override;
+  void ShowError(const std::string& message) override;
   void EndLoop() override;
   std::deque<std::function<void()>> m_later;
 };
