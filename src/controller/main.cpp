@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "file_stamp.h"
+#include "program_name.h"
 #include "settings.h"
 
 namespace zentaline::controller {
@@ -38,7 +39,8 @@ void TFM_Main::FormCreate() {
   m_shell.OpenControlChannel();
   const int childCount = settings::Read(*IniFile, settings::kSystemSection, settings::sys::childcount);
   if (childCount > settings::sys::kMaxChildCount)
-    std::fprintf(stderr, "controller: childcount %d is more than %d; windows %d and up are not started\n",
+    std::fprintf(stderr, "%s: childcount %d is more than %d; windows %d and up are not started\n",
+                 platform::ProgramName().c_str(),
                  childCount, settings::sys::kMaxChildCount, settings::sys::kMaxChildCount);
   EnvMenuItems = LaunchChildren(*IniFile, *ProcessList, m_start);
   for (const auto& entry : ProcessList->Entries()) {
@@ -99,7 +101,9 @@ void TFM_Main::ServeInstance(std::unique_ptr<platform::InstanceServer> server) {
 int TFM_Main::HandleInstanceRequest(std::string_view request) {
   std::string refusal;
   const Answer answer = HandleRequest(request, EnvMenuItems, *this, &refusal);
-  if (!refusal.empty()) std::fprintf(stderr, "controller: refused a request: %s\n", refusal.c_str());
+  if (!refusal.empty())
+    std::fprintf(stderr, "%s: refused a request: %s\n", platform::ProgramName().c_str(),
+                 refusal.c_str());
   return static_cast<int>(answer);
 }
 

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <thread>
 
+#include "program_name.h"
+
 namespace zentaline::platform {
 namespace {
 
@@ -116,8 +118,8 @@ class PosixInstanceServer : public InstanceServer {
       if (fd < 0) return;
       const uid_t peer = PeerUid(fd);
       if (peer != ::geteuid()) {
-        std::fprintf(stderr, "controller: refused a request from uid %u, not this user\n",
-                     static_cast<unsigned>(peer));
+        std::fprintf(stderr, "%s: refused a request from uid %u, not this user\n",
+                     ProgramName().c_str(), static_cast<unsigned>(peer));
         const char refused = static_cast<char>(m_refusedCode);
         (void)::send(fd, &refused, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(fd);
@@ -144,7 +146,7 @@ class PosixInstanceServer : public InstanceServer {
         buffer.resize(static_cast<std::size_t>(n));
         answer = m_handler(buffer);
       } else {
-        std::fprintf(stderr, "controller: refused a request of %zd bytes\n", n);
+        std::fprintf(stderr, "%s: refused a request of %zd bytes\n", ProgramName().c_str(), n);
       }
       const char code = static_cast<char>(answer);
       // A peer that went away meanwhile misses its answer; nothing else to do.

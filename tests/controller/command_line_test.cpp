@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "program_name.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ TEST(command_line, takes_one_option_and_refuses_the_rest) {
       {{"--help"}, CommandLine::Help, -1, ""},
       {{"-h"}, CommandLine::Help, -1, ""},
       {{"--version"}, CommandLine::Version, -1, ""},
+      {{"-V"}, CommandLine::Version, -1, ""},
       {{"--quit"}, CommandLine::Quit, -1, ""},
       {{"--about"}, CommandLine::About, -1, ""},
       {{"--settings", "0"}, CommandLine::Settings, 0, ""},
@@ -42,5 +45,51 @@ TEST(command_line, takes_one_option_and_refuses_the_rest) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.window, c.window);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(command_line, usage_names_the_program_and_says_how_the_file_was_chosen) {
+  struct Case {
+    zentaline::SettingsPlace place;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {zentaline::SettingsPlace::Environment,
+       "Settings file: /s/z.ini\n(the one the environment variable ZENTALINE_INI names)\n"},
+      {zentaline::SettingsPlace::BesidePrograms,
+       "Settings file: /s/z.ini\n(the one beside the programs; set ZENTALINE_INI to a file's "
+       "path to use\nthat file instead)\n"},
+      {zentaline::SettingsPlace::PerUser,
+       "Settings file: /s/z.ini\n(your own; set ZENTALINE_INI to a file's path to use that file "
+       "instead)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.place));
+    const std::string usage = UsageText("zentaline", {"/s/z.ini", c.place});
+    EXPECT_TRUE(usage.starts_with("Usage: zentaline [")) << usage;
+    EXPECT_TRUE(usage.ends_with(c.ending)) << usage;
+  }
+}
+
+TEST(command_line, the_program_speaks_by_the_base_name_it_was_started_by) {
+  struct Case {
+    std::string argv0;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"zentaline", "zentaline"},
+      {"/usr/bin/zentaline", "zentaline"},
+      {"./build/bin/controller", "controller"},
+      {"C:\\Zentaline\\controller.exe", "controller"},
+      {"C:/Zentaline/CONTROLLER.EXE", "CONTROLLER"},
+      // Only a final ".exe" is the Windows suffix, and it alone is no name.
+      {"zentaline.exe.old", "zentaline.exe.old"},
+      {".exe", ".exe"},
+      {"/usr/bin/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    EXPECT_EQ(zentaline::platform::ProgramBaseName(c.argv0), c.name);
   }
 }

@@ -277,14 +277,20 @@ else
   fail "window 0's section after OK: $(section0 | tr '\n' ' ')"
 fi
 
-# The about box, for its picture: opened by the about entry's command, since the entry's
-# place in the menu depends on the menu font.
-if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
-  probe command ZentalineController 3001
-  shot "バージョン情報" win32-about-box
-  probe click "バージョン情報" 1
-  probe gone "バージョン情報" || fail "the about box did not close"
+# The about box, opened by the about entry's command, since the entry's place in the menu
+# depends on the menu font: its title and texts in one language, only the product's name
+# in Latin letters.
+probe command ZentalineController 3001
+about_texts=$(for id in 2004 2005 2006; do probe text "バージョン情報" "$id"; done | tr -d '\r')
+if [ "$(probe text "バージョン情報" 2003 | tr -d '\r')" = Zentaline ] &&
+   [ "$(wc -l <<<"$about_texts")" = 3 ] && ! grep -q '^[ -~]*[A-Za-z][ -~]*$' <<<"$about_texts"; then
+  pass "the about box speaks Japanese"
+else
+  fail "the about box's texts: [$about_texts]"
 fi
+shot "バージョン情報" win32-about-box
+probe click "バージョン情報" 1
+probe gone "バージョン情報" || fail "the about box did not close"
 
 # A hand edit: the watcher broadcasts code 2 within a poll period or two.
 printf '[WINDOW0]\r\nmovepix=5\r\n' >>"$work/zentaline.ini"
@@ -447,10 +453,26 @@ kill "$controller" "${other:-}" 2>/dev/null
 
 steer "$work/zentaline.ini" --bogus
 status=$?
-if [ "$status" = 2 ] && [ "$(said "Usage: zentaline")" = 1 ]; then
-  pass "an unknown option prints the usage and exits 2"
+if [ "$status" = 2 ] && [ "$(said "^controller: unknown option '--bogus'$")" = 1 ] &&
+   [ "$(said "^Usage: controller ")" = 1 ]; then
+  pass "an unknown option prints the usage under the program's own name and exits 2"
 else
   fail "--bogus: exit $status, [$(cat "$work/steer.err")]"
+fi
+
+# -h and -V answer as --help and --version; the usage ends saying how the file was chosen.
+answer() {  # answer OPTION: controller.exe's standard output for OPTION
+  ZENTALINE_INI=$(windows_path "$work/zentaline.ini") timeout 30 "$repo/scripts/wine-run" \
+    --prefix "$prefix" "$build/bin/controller.exe" "$1" 2>/dev/null | tr -d '\r'
+}
+help=$(answer --help)
+version=$(answer --version)
+if [ "$(answer -h)" = "$help" ] && [ "$(answer -V)" = "$version" ] &&
+   [[ "$version" == "zentaline "* ]] && [[ "$help" == "Usage: controller "* ]] &&
+   [ "$(tail -1 <<<"$help")" = "(the one the environment variable ZENTALINE_INI names)" ]; then
+  pass "-h and -V answer as --help and --version"
+else
+  fail "-h, -V: [$help] [$version] [$(answer -h)] [$(answer -V)]"
 fi
 
 [ "$failures" = 0 ] && echo "controller desktop test: all passed"

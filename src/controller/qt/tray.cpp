@@ -13,6 +13,7 @@
 #include "control_message_dbus.h"
 #include "child_process_posix.h"
 #include "dlgenv.h"
+#include "program_name.h"
 
 namespace zentaline::controller {
 namespace {
@@ -104,8 +105,8 @@ void QtTray::ShowTrayIcon() {
   if (!m_filtering) qApp->installEventFilter(this);
   m_filtering = true;
   if (!QSystemTrayIcon::isSystemTrayAvailable())
-    std::fputs("controller: no notification area found yet; the icon appears when one starts\n",
-               stderr);
+    std::fprintf(stderr, "%s: no notification area found yet; the icon appears when one starts\n",
+                 platform::ProgramName().c_str());
   TrayIcon1->show();
 }
 
