@@ -171,12 +171,25 @@ fi
 shot "$fonts" win32-font-chooser
 probe click "$fonts" 2
 probe gone "$fonts" || fail "the font chooser did not close"
-if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
-  probe click "$title" 1003
-  shot "色" win32-color-chooser
-  probe click "色" 2
-  probe gone "色" || fail "the colour chooser did not close"
+probe click "$title" 1003
+# The settings dialog's title bar shows the program's icon, not the generic one a dialog
+# without an icon of its own (the colour chooser) shows: Wine hands the window's icon to
+# the window manager as _NET_WM_ICON.
+x_icon() {  # x_icon TITLE: the X side's icon property of the window with that title
+  local id
+  id=$(xdotool search --name "^$(sed 's/[][()\\.^$*+?{}|]/\\&/g' <<<"$1")\$" | head -1)
+  [ -n "$id" ] && xprop -id "$id" -notype 32c _NET_WM_ICON
+}
+dialog_icon=$(x_icon "$title")
+chooser_icon=$(x_icon "色")
+if [[ "$dialog_icon" == "_NET_WM_ICON = "* ]] && [ "$dialog_icon" != "$chooser_icon" ]; then
+  pass "the settings dialog has the program's icon"
+else
+  fail "the settings dialog's icon: [${dialog_icon:0:80}], the chooser's: [${chooser_icon:0:80}]"
 fi
+shot "色" win32-color-chooser
+probe click "色" 2
+probe gone "色" || fail "the colour chooser did not close"
 [ "$(probe text "$title" 1006) $(probe text "$title" 1008)" = "IPA Pゴシック 14" ] ||
   fail "a cancelled chooser changed the dialog"
 

@@ -109,6 +109,18 @@ int PixelsPerInchY(HWND window) {
   return dpi;
 }
 
+// The program's icon in the title bar, where a dialog shows the system's generic one. The
+// pictures are shared ones of the module: the system frees them, not the dialog.
+void ShowProgramIcon(HWND dialog) {
+  const auto load = [](int metricX, int metricY) {
+    return reinterpret_cast<LPARAM>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ZENTALINE),
+                                               IMAGE_ICON, GetSystemMetrics(metricX),
+                                               GetSystemMetrics(metricY), LR_SHARED));
+  };
+  SendMessageW(dialog, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
+  SendMessageW(dialog, WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
+}
+
 }  // namespace
 
 TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher, TFM_DlgEnv*& self)
@@ -154,6 +166,7 @@ INT_PTR TFM_DlgEnv::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowTextW(m_dialog, Caption(m_windowNo).c_str());
+      ShowProgramIcon(m_dialog);
       PlaceDialog(m_dialog, kClientWidth, kClientHeight, kPlaces);
       ShowLook();
       return TRUE;  // the system gives the focus to the first control
