@@ -128,3 +128,29 @@ TEST(dialog_desktop, ok_after_a_malformed_colour_keeps_the_section_as_it_was) {
 
   StopController(controller);
 }
+
+// The colour chooser opens at the window's colour: OK at once keeps it.
+TEST(dialog_desktop, the_colour_chooser_opens_at_the_current_colour) {
+  TempDir dir;
+  const std::string ini = dir.Write(
+      "zentaline.ini", "[SYSTEM]\nreadinterval=300\nchildcount=1\nexename=" + bin("draw") +
+                           "\n[WINDOW0]\nfixedtext=字幕 ticker\nleft=40\ntop=60\nwidth=500\n"
+                           "backcolor=00FF8000\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_NE(WaitForCaptionWindows(x, 1)[0], 0u);
+  Child listener = StartListener();
+
+  const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
+  ASSERT_NE(dialog, 0u);
+  ClickAt(x, dialog, kBackColorChange);
+  const xcb_window_t chooser = WaitForWindow(x, "色の設定");
+  ASSERT_NE(chooser, 0u);
+  Xdotool({"windowactivate", "--sync", std::to_string(chooser), "key", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
+  ClickAt(x, dialog, kApply);
+  EXPECT_TRUE(WaitUntil([&] { return CountLines(listener.Output(), "code 0") == 1; }));
+  EXPECT_EQ(zentaline::IniFile(ini).ReadString("WINDOW0", "backcolor", ""), "00FF8000");
+
+  StopController(controller);
+}

@@ -171,7 +171,14 @@ fi
 shot "$fonts" win32-font-chooser
 probe click "$fonts" 2
 probe gone "$fonts" || fail "the font chooser did not close"
+# The colour chooser opens at the window's colour (00112233: red 51, green 34, blue 17).
 probe click "$title" 1003
+rgb=$(for id in 706 707 708; do probe text "色" "$id"; done | tr -d '\r' | tr '\n' ' ')
+if [ "$rgb" = "51 34 17 " ]; then
+  pass "the colour chooser opens at the window's colour"
+else
+  fail "the colour chooser opened at red, green, blue [$rgb]"
+fi
 # The settings dialog's title bar shows the program's icon, not the generic one a dialog
 # without an icon of its own (the colour chooser) shows: Wine hands the window's icon to
 # the window manager as _NET_WM_ICON.

@@ -249,11 +249,12 @@ void TFM_DlgEnv::BT_BackColorChangeClick() {
   CHOOSECOLORW chooser{};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = m_dialog;
-  chooser.rgbResult = m_colorDialogColor;
+  // It opens at the colour shown.
+  chooser.rgbResult = m_look.backColor & 0x00ffffff;
   chooser.lpCustColors = m_customColors;
   chooser.Flags = CC_RGBINIT | CC_ANYCOLOR;
-  if (!ChooseColorW(&chooser)) return;
-  m_colorDialogColor = chooser.rgbResult;
+  // The same colour keeps the value as loaded, high byte and all.
+  if (!ChooseColorW(&chooser) || chooser.rgbResult == (m_look.backColor & 0x00ffffff)) return;
   m_look.backColor = chooser.rgbResult;
   InvalidateRect(GetDlgItem(m_dialog, IDC_PN_BACKCOLORREVIEW), nullptr, TRUE);
 }
