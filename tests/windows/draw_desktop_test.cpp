@@ -465,6 +465,22 @@ TEST_F(DrawDesktop, a_reload_all_shows_a_hand_edited_text_source) {
   EXPECT_EQ(draw.Wait(10s), 0u);
 }
 
+// A relative filename is found beside the settings file, wherever draw.exe was started
+// from (here the test's own directory, not the settings file's).
+TEST_F(DrawDesktop, a_relative_filename_is_found_beside_the_settings_file) {
+  WriteBytes(m_dir.File(L"messages.txt"), "xy\r\n");
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=20\r\ntop=100\r\nwidth=700\r\nfontsize=18\r\n"
+                    "filename=messages.txt\r\n");
+  Process draw = StartDraw(L"0", L"0");
+  Shown(L"Zentaline Draw (0)");
+  std::string image;
+  EXPECT_TRUE(WaitUntil([&] { return !(image = ReadReport(Report(L"0"))["image"]).empty(); }));
+  // Two letters, not the missing-file message (each of its lines is far wider).
+  EXPECT_LT(std::atoi(image.c_str()), 200) << image;
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
 // The missing-file message names the file on a line of its own: as a block it is the size
 // of a file's block holding those two lines (a long name is the wider line; no line end
 // after it, as a block measures a line with its line end).
