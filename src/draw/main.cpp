@@ -244,9 +244,8 @@ void TFM_Main::AppMessage(std::int32_t code) {
     }
     case CTRL_RELOAD_ALL: {
       const IniFile::Load load(m_iniFile);
-      // A hand edit of the text's source shows at the next end of the list, as a reload
-      // asked for by the change timer does.
-      if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
+      // A hand edit of the text's source shows at the end of the pass on the screen.
+      if (m_text.SourceChanged()) m_scroll.SourceChangePending = true;
       const auto scrollSettings = [this] {
         return std::array{m_scroll.ScrollDir, m_scroll.MovePix, m_scroll.LineChgCount,
                           m_settings.DrawInterval()};

@@ -54,6 +54,10 @@ class ScrollEngine {
   std::int32_t LineChgCount = 1;
   // Set by the change timer; the next end of the list or block reloads the text.
   bool ReloadPending = false;
+  // Set when the settings name another text source: the end of the pass on the screen
+  // (of the line, or of the block) loads it and starts at its first line, however many
+  // lines or passes the old text had left.
+  bool SourceChangePending = false;
 
   // Takes the size of a new rendering and the point size of its font.
   void AcceptRender(std::int32_t textWidth, std::int32_t textHeight, std::int32_t fontSize);
@@ -71,6 +75,7 @@ class ScrollEngine {
  private:
   void LineAdvance(ScrollHost& host);
   void BlockRestart(ScrollHost& host);
+  void Reload(ScrollHost& host);
 };
 
 }  // namespace zentaline

@@ -426,6 +426,25 @@ TEST_F(DrawTest, a_relative_filename_is_found_beside_the_settings_file) {
   EXPECT_LT(width, 200);
 }
 
+// A long file does not hold back another source: after a reload-all code the new text
+// comes in at the end of the line's pass, not after the file's last line.
+TEST_F(DrawTest, another_source_shows_at_the_end_of_the_pass_on_the_screen) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + " of a long message file\n";
+  const std::string report = dir.File("report");
+  Start("filename=" + dir.Write("long.txt", lines) +
+            "\nfontsize=18\nleft=60\ntop=400\nwidth=700\ndrawinterval=2\nmovepix=8\n",
+        "0", {"ZENTALINE_TICK_REPORT=" + report});
+  ASSERT_TRUE(WaitUntil([&] { return ImageWidth(report) > 200; }));
+
+  Set("filename", dir.Write("short.txt", "xy\n"));
+  Send({"2"});
+  EXPECT_TRUE(WaitUntil([&] {
+    const int width = ImageWidth(report);
+    return width > 0 && width < 200;
+  })) << "the file now named";
+}
+
 TEST_F(DrawTest, unknown_code_changes_nothing) {
   Start("fixedtext=Zentaline\nfontsize=12\nleft=60\ntop=500\nwidth=500\n");
   const int height = Geometry()->height;

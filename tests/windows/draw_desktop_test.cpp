@@ -465,6 +465,34 @@ TEST_F(DrawDesktop, a_reload_all_shows_a_hand_edited_text_source) {
   EXPECT_EQ(draw.Wait(10s), 0u);
 }
 
+// A long file does not hold back another source: after code 2 the new text comes in at the
+// end of the line's pass, not after the file's last line.
+TEST_F(DrawDesktop, another_source_shows_at_the_end_of_the_pass_on_the_screen) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + " of a long message file\r\n";
+  const std::wstring longFile = m_dir.File(L"long.txt");
+  const std::wstring shortFile = m_dir.File(L"short.txt");
+  WriteBytes(longFile, lines);
+  WriteBytes(shortFile, "xy\r\n");
+  const std::string section =
+      "[WINDOW0]\r\nleft=20\r\ntop=100\r\nwidth=700\r\nfontsize=18\r\nmovepix=8\r\n"
+      "drawinterval=2\r\nfilename=";
+  WriteBytes(Ini(), section + Utf8(longFile) + "\r\n");
+  Process draw = StartDraw(L"0", L"0");
+  Shown(L"Zentaline Draw (0)");
+  const auto imageWidth = [&] { return std::atoi(ReadReport(Report(L"0"))["image"].c_str()); };
+  ASSERT_TRUE(WaitUntil([&] { return imageWidth() > 200; }));
+
+  WriteBytes(Ini(), section + Utf8(shortFile) + "\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] {
+    const int width = imageWidth();
+    return width > 0 && width < 200;
+  })) << "the file now named";
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
 // A relative filename is found beside the settings file, wherever draw.exe was started
 // from (here the test's own directory, not the settings file's).
 TEST_F(DrawDesktop, a_relative_filename_is_found_beside_the_settings_file) {
