@@ -9,6 +9,7 @@
 
 #include "control_message.h"
 #include "drawctl_thread.h"
+#include "hit_test.h"
 #include "settings.h"
 #include "thread_priority.h"
 
@@ -516,6 +517,11 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 void TFM_Main::Paint(std::int32_t x, std::int32_t y) { PresentAt(x, y); }
 
 void TFM_Main::LoadMessageText() { m_text.Load(); }
+
+HitCode TFM_Main::HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                          std::int32_t outerHeight) const {
+  return WMNCHitTest(x, y, outerWidth, outerHeight, IsHorizontalLayout(m_scroll.ScrollDir));
+}
 
 void TFM_Main::RenderText() {
   const RenderedImage result = m_surface.Render(

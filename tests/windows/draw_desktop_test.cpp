@@ -181,6 +181,36 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
       << saved;
 }
 
+// A one-line window's height follows its text: the system is told its top and bottom
+// edges move it, as its inside does; its sides resize it.
+TEST_F(DrawDesktop, a_one_line_window_answers_its_top_and_bottom_edges_as_its_inside) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=200\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  const HWND window = Hwnd(probe);
+  const RECT rect = Rect(probe["rect"]);
+  const int height = rect.bottom - rect.top;
+  ASSERT_GT(height, 10);
+  struct Case {
+    const char* why;
+    int x, y;
+    LRESULT code;
+  };
+  const Case cases[] = {
+      {"y = 1: top edge", 200, 1, HTCAPTION},
+      {"y = height - 2: bottom edge", 200, height - 2, HTCAPTION},
+      {"x = 1: left edge", 1, height / 2, HTLEFT},
+      {"x = width - 2: right edge", 398, height / 2, HTRIGHT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, ScreenPoint(rect.left + c.x, rect.top + c.y)),
+              c.code);
+  }
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
 // A reload of the look while the user moves the window: the move ends where the pointer
 // left the window, with the bigger font's height, and that is what the close saves.
 TEST_F(DrawDesktop, code_0_during_a_system_move_follows_the_pointer_and_takes_the_new_height) {
