@@ -113,6 +113,12 @@ else
   exit 1
 fi
 
+# The controller's dialogs are in the topmost band, where caption windows kept on top are:
+# shown later, each stands above them. The dialog comes first; its chooser, an error box
+# and the about box below.
+topmost() { wait_for "[ \"\$(probe topmost '$1' | tr -d '\\r')\" = 1 ]"; }
+topmost "$title" && pass "the settings dialog is topmost" || fail "the settings dialog is not topmost"
+
 # The layout at 96 dpi: client area and every control's place; labels are sized to their
 # text, so only their origin is fixed.
 layout=$(probe layout "$title")
@@ -194,6 +200,7 @@ if [[ "$dialog_icon" == "_NET_WM_ICON = "* ]] && [ "$dialog_icon" != "$chooser_i
 else
   fail "the settings dialog's icon: [${dialog_icon:0:80}], the chooser's: [${chooser_icon:0:80}]"
 fi
+topmost "色" && pass "the colour chooser is topmost" || fail "the colour chooser is not topmost"
 shot "色" win32-color-chooser
 probe click "色" 2
 probe gone "色" || fail "the colour chooser did not close"
@@ -237,6 +244,7 @@ fi
 # Window 0's font colour is malformed: the error box says so and where it stands, and the
 # dialog names window 0 with the face and size read before the colour.
 probe command ZentalineController 4000
+topmost "Zentaline Controller" && pass "the error box is topmost" || fail "the error box is not topmost"
 box=$(probe text "Zentaline Controller" 65535)
 if [ "$box" = "'0xzz' は整数ではありません.
 セクション [WINDOW0]、キー fontcolor、設定ファイル $ZENTALINE_INI" ]; then
@@ -308,6 +316,7 @@ if [ "$(probe text "バージョン情報" 2003 | tr -d '\r')" = Zentaline ] &&
 else
   fail "the about box's texts: [$about_texts]"
 fi
+topmost "バージョン情報" && pass "the about box is topmost" || fail "the about box is not topmost"
 shot "バージョン情報" win32-about-box
 probe click "バージョン情報" 1
 probe gone "バージョン情報" || fail "the about box did not close"

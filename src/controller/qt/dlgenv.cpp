@@ -203,6 +203,7 @@ void TFM_DlgEnv::BT_BackColorChangeClick() {
   QPointer<QColorDialog> chooser = new QColorDialog(PaintColor(m_backColor), this);
   chooser->setWindowTitle(QStringLiteral("色の設定"));
   platform::KeepUnminimized(chooser);
+  platform::KeepAboveCaptions(chooser);
   const int result = chooser->exec();
   if (!chooser) return;
   const QColor chosen = chooser->selectedColor();
