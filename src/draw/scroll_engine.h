@@ -14,7 +14,8 @@ class ScrollHost {
   // Copies the whole rendered image onto the window with its top-left corner at (x, y);
   // whatever earlier copies left outside it shows the window colour again.
   virtual void Paint(std::int32_t x, std::int32_t y) = 0;
-  // Rebuilds the window's message lines (the engine clears ReloadPending afterwards).
+  // Rebuilds the window's message lines (the engine clears ReloadPending and
+  // SourceChangePending afterwards).
   virtual void LoadMessageText() = 0;
   // Renders the current text and hands the result to ScrollEngine::AcceptRender.
   virtual void RenderText() = 0;
