@@ -155,6 +155,7 @@ shown_block() {  # shown_block DIR: the size of the block window 0 shows, starte
     tr -d '\r' <"$work/ticks" | grep '^image '
   "$repo/scripts/wine-run" --prefix "$prefix" "$folder/controller.exe" --quit
   wait_for '! kill -0 "$controller" 2>/dev/null' || fail "the controller started from $1 still runs"
+  probe gone "Zentaline Draw (0)" || fail "caption window 0 still open after --quit"
 }
 from_folder=$(shown_block "$folder")
 from_elsewhere=$(shown_block "$work")
