@@ -31,7 +31,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::size_t used = 1;
   if (option == "--help" || option == "-h") {
     line.action = CommandLine::Help;
-  } else if (option == "--version") {
+  } else if (option == "--version" || option == "-V") {
     line.action = CommandLine::Version;
   } else if (option == "--quit") {
     line.action = CommandLine::Quit;
@@ -57,8 +57,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::string UsageText(std::string_view settingsPath) {
-  return "Usage: zentaline [--settings N | --about | --quit | --help | --version]\n"
+std::string UsageText(std::string_view program, const SettingsChoice& settings) {
+  std::string chosen;
+  switch (settings.place) {
+    case SettingsPlace::Environment:
+      chosen = "(the one the environment variable ZENTALINE_INI names)\n";
+      break;
+    case SettingsPlace::BesidePrograms:
+      chosen = "(the one beside the programs; set ZENTALINE_INI to a file's path to use\n"
+               "that file instead)\n";
+      break;
+    case SettingsPlace::PerUser:
+      chosen = "(your own; set ZENTALINE_INI to a file's path to use that file instead)\n";
+      break;
+  }
+  return "Usage: " + std::string(program) +
+         " [--settings N | --about | --quit | --help | --version]\n"
          "\n"
          "Shows scrolling caption windows on the desktop and an icon in the notification area.\n"
          "The icon's menu opens the settings of each window, the about box and the exit.\n"
@@ -68,13 +82,11 @@ std::string UsageText(std::string_view settingsPath) {
          "  --settings N  open the settings of window N\n"
          "  --about       show the about box\n"
          "  --quit        close every caption window and end\n"
-         "  --help        print this text and exit\n"
-         "  --version     print the version and exit\n"
+         "  -h, --help    print this text and exit\n"
+         "  -V, --version print the version and exit\n"
          "\n"
          "Settings file: " +
-         std::string(settingsPath) + UnreadableNote(settingsPath) +
-         "\n"
-         "(ZENTALINE_INI names another one.)\n";
+         settings.path + UnreadableNote(settings.path) + "\n" + chosen;
 }
 
 }  // namespace zentaline::controller

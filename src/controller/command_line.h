@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings_path.h"
+
 namespace zentaline::controller {
 
 // The controller's command line, the same on every system. It knows no process and no
@@ -14,7 +16,7 @@ namespace zentaline::controller {
 //   zentaline --settings N    ask the running controller to open window N's settings
 //   zentaline --about         ask it to show the about box
 //   zentaline --quit          ask it to close every caption window and end
-//   zentaline --help | -h     the usage;  zentaline --version   the version
+//   zentaline --help | -h     the usage;  zentaline --version | -V   the version
 struct CommandLine {
   enum Action { Run, Help, Version, Quit, About, Settings, Invalid };
   Action action = Run;
@@ -27,8 +29,9 @@ struct CommandLine {
 // Only one option is taken; anything else is Invalid.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The usage, naming the settings file in use, and why it cannot be read where it cannot.
-std::string UsageText(std::string_view settingsPath);
+// The usage of the program started as `program`, naming the settings file in use, saying
+// how it was chosen, and why it cannot be read where it cannot.
+std::string UsageText(std::string_view program, const SettingsChoice& settings);
 
 // The exit code of a command line that is not understood.
 inline constexpr int kUsageExitCode = 2;

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "program_name.h"
 #include "settings.h"
 
 namespace zentaline::controller {
+namespace {
+
+// What each line begins with: the name the program was started by.
+std::string Prefix() { return platform::ProgramName() + ": "; }
+
+}  // namespace
 
 std::string EncodeRequest(const Request& request) {
   switch (request.verb) {
@@ -102,11 +109,11 @@ HandOverReport ReportHandOver(const Request& request, Delivery delivery, int ans
   if (delivery == Delivery::Answered && !answer) delivery = Delivery::NoAnswer;
   switch (delivery) {
     case Delivery::NoController:
-      return {1, "controller: no controller runs for " + path + " on this desktop"};
+      return {1, Prefix() + "no controller runs for " + path + " on this desktop"};
     case Delivery::NoAnswer:
-      return {1, "controller: the controller for " + path + " does not answer"};
+      return {1, Prefix() + "the controller for " + path + " does not answer"};
     case Delivery::Busy:
-      return {1, "controller: the controller for " + path +
+      return {1, Prefix() + "the controller for " + path +
                      " has too many requests waiting; this one was not handed over"};
     case Delivery::Answered:
       break;
@@ -114,16 +121,15 @@ HandOverReport ReportHandOver(const Request& request, Delivery delivery, int ans
   switch (*answer) {
     case Answer::Done:
       if (request.verb == Request::Start)
-        return {0, "controller: a controller already runs for " + path +
+        return {0, Prefix() + "a controller already runs for " + path +
                        " on this desktop; no second one is started"};
       return {0, ""};
     case Answer::NoSuchWindow:
-      return {1,
-              "controller: the running controller has no window " + std::to_string(request.window)};
+      return {1, Prefix() + "the running controller has no window " + std::to_string(request.window)};
     case Answer::Refused:
       break;
   }
-  return {1, "controller: the running controller refused the request"};
+  return {1, Prefix() + "the running controller refused the request"};
 }
 
 Request SteeringRequest(const CommandLine& line) {
@@ -140,7 +146,7 @@ Request SteeringRequest(const CommandLine& line) {
 HandOverReport ReportDelivery(const Request& request, const platform::InstanceDelivery& delivery,
                               std::string_view settingsPath) {
   using Outcome = platform::InstanceDelivery;
-  if (delivery.outcome == Outcome::Unavailable) return {1, "controller: " + delivery.problem};
+  if (delivery.outcome == Outcome::Unavailable) return {1, Prefix() + delivery.problem};
   Delivery result = Delivery::Answered;
   if (delivery.outcome == Outcome::NoServer) result = Delivery::NoController;
   if (delivery.outcome == Outcome::NoAnswer) result = Delivery::NoAnswer;

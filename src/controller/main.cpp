@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "file_stamp.h"
+#include "program_name.h"
 #include "settings.h"
 #include "settings_location.h"
 #include "text.h"
@@ -42,7 +43,7 @@ void TFM_Main::FormCreate() {
   std::vector<std::string> messages;
   const settings::FileState state = settings::CheckSettingsFile(*IniFile);
   if (state == settings::FileState::NoWindows) {
-    std::fprintf(stderr, "controller: %s\n",
+    std::fprintf(stderr, "%s: %s\n", platform::ProgramName().c_str(),
                  ErrorBoxText(settings::FileStateMessage(state, IniFile->Path())).c_str());
   } else if (state != settings::FileState::Readable) {
     messages.push_back(settings::FileStateMessage(state, IniFile->Path()));
@@ -114,7 +115,9 @@ void TFM_Main::ServeInstance(std::unique_ptr<platform::InstanceServer> server) {
 int TFM_Main::HandleInstanceRequest(std::string_view request) {
   std::string refusal;
   const Answer answer = HandleRequest(request, EnvMenuItems, *this, &refusal);
-  if (!refusal.empty()) std::fprintf(stderr, "controller: refused a request: %s\n", refusal.c_str());
+  if (!refusal.empty())
+    std::fprintf(stderr, "%s: refused a request: %s\n", platform::ProgramName().c_str(),
+                 refusal.c_str());
   return static_cast<int>(answer);
 }
 

@@ -4,8 +4,8 @@
 
 #include "saved_geometry.h"
 
-// Which part of the borderless caption window a point is on: the edges resize it, the
-// rest moves it.
+// Which part of the borderless caption window a point is on: the edges whose size the
+// user sets resize it, the rest moves it.
 namespace zentaline {
 
 enum HitCode : std::int32_t {
@@ -17,9 +17,11 @@ enum HitCode : std::int32_t {
 };
 
 // (x, y) in client coordinates; the sizes are the window's outer size. Tested in the
-// order left, right, top, bottom, so corners resize along one axis only.
+// order left, right, top, bottom, so corners resize along one axis only. In the one-line
+// layout the height follows the text, so its top and bottom edges move the window as its
+// inside does.
 HitCode WMNCHitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
-                    std::int32_t outerHeight);
+                    std::int32_t outerHeight, bool oneLineLayout);
 
 // The window's geometry while a drag that began on `code` has moved the pointer by (dx, dy)
 // from where it started, the window standing at `start` then: a move takes the place, an

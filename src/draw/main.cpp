@@ -9,6 +9,7 @@
 
 #include "control_message.h"
 #include "drawctl_thread.h"
+#include "hit_test.h"
 #include "settings.h"
 #include "settings_location.h"
 #include "text.h"
@@ -281,9 +282,8 @@ void TFM_Main::AppMessage(std::int32_t code) {
     }
     case CTRL_RELOAD_ALL: {
       const IniFile::Load load(m_iniFile);
-      // A hand edit of the text's source shows at the next end of the list, as a reload
-      // asked for by the change timer does.
-      if (m_text.SourceChanged()) m_scroll.ReloadPending = true;
+      // A hand edit of the text's source shows at the end of the pass on the screen.
+      if (m_text.SourceChanged()) m_scroll.SourceChangePending = true;
       const auto scrollSettings = [this] {
         return std::array{m_scroll.ScrollDir, m_scroll.MovePix, m_scroll.LineChgCount,
                           m_settings.DrawInterval()};
@@ -602,6 +602,11 @@ void TFM_Main::SetChangeTimerInterval(std::int64_t ms) { m_textChangeTimer.SetIn
 void TFM_Main::Paint(std::int32_t x, std::int32_t y) { PresentAt(x, y); }
 
 void TFM_Main::LoadMessageText() { m_text.Load(); }
+
+HitCode TFM_Main::HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                          std::int32_t outerHeight) const {
+  return WMNCHitTest(x, y, outerWidth, outerHeight, IsHorizontalLayout(m_scroll.ScrollDir));
+}
 
 void TFM_Main::RenderText() {
   const RenderedImage result = m_surface.Render(

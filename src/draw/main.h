@@ -33,6 +33,8 @@
 namespace zentaline {
 
 class TDrawCtl_Thread;
+// hit_test.h's; declared here alone, as its names are macros of <windows.h>.
+enum HitCode : std::int32_t;
 
 // One change of the window's geometry, as the form asks the face for it.
 struct GeometryRequest {
@@ -174,6 +176,10 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
   // The user began to move or resize the window.
   void MovedByUser();
+  // What a press at (x, y) of the client area does to the window of that outer size, as
+  // its layout allows: the hit test of the window's present scroll direction.
+  HitCode HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                  std::int32_t outerHeight) const;
   // One geometry change made by the face: `edit` changes the geometry the window means.
   // `byUser`: the user's drag, which the face follows itself (a size it changes is the
   // user's); else the form's own requests, held back during a system drag.

@@ -88,9 +88,27 @@ std::string MissingFileLine(std::string_view filename) {
   return "ファイル " + std::string(filename);
 }
 
+std::string MessageFilePath(std::string_view filename, std::string_view settingsPath,
+                            PathStyle style) {
+  const bool windows = style == PathStyle::Windows;
+  const auto isSeparator = [windows](char c) { return c == '/' || (windows && c == '\\'); };
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto hasDrive = [&](std::string_view name) {
+    return windows && name.size() >= 2 && isLetter(name[0]) && name[1] == ':';
+  };
+  const bool absolute = !filename.empty() && (isSeparator(filename[0]) || hasDrive(filename));
+  std::size_t folderEnd = settingsPath.size();
+  while (folderEnd > 0 && !isSeparator(settingsPath[folderEnd - 1])) --folderEnd;
+  // A bare drive ("C:z.ini") is a folder too: the drive's current one.
+  if (folderEnd == 0 && hasDrive(settingsPath)) folderEnd = 2;
+  if (absolute || filename.empty() || folderEnd == 0) return std::string(filename);
+  return std::string(settingsPath.substr(0, folderEnd)) + std::string(filename);
+}
+
 MessageSource ReadMessageSource(const IniFile& ini, std::string_view section) {
   MessageSource source;
-  source.filename = settings::Read(ini, section, settings::window::filename);
+  source.filename =
+      MessageFilePath(settings::Read(ini, section, settings::window::filename), ini.Path());
   if (source.filename.empty())
     source.fixedtext = settings::Read(ini, section, settings::window::fixedtext);
   return source;

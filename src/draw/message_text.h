@@ -66,9 +66,26 @@ std::optional<std::vector<std::string>> ReadMessageFile(const std::string& path)
 // kMissingFileMessage.
 std::string MissingFileLine(std::string_view filename);
 
-// Where a window's message comes from: the file named by `filename`, or, when that is
-// empty, the text of `fixedtext`. Equal sources give the same message (a file's content
-// aside).
+// How file names are written: on Windows a name is absolute with a drive letter ("C:"),
+// or from a root ("\\server\share", "\\dir", "/dir"), and both slashes separate;
+// elsewhere only a name from "/" is absolute, and only "/" separates.
+enum class PathStyle { Posix, Windows };
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+#endif
+
+// The message file `filename` names, as found from the settings file at `settingsPath`: a
+// relative name is taken from the settings file's folder, so that the settings and their
+// message files travel together; an absolute one, or any name beside a settings path
+// without a folder, is used as written.
+std::string MessageFilePath(std::string_view filename, std::string_view settingsPath,
+                            PathStyle style = kNativePathStyle);
+
+// Where a window's message comes from: the file named by `filename` (as MessageFilePath
+// finds it), or, when that is empty, the text of `fixedtext`. Equal sources give the same
+// message (a file's content aside).
 struct MessageSource {
   std::string filename;
   // Empty while a file is named: fixedtext is not shown then, so its edits change nothing.
@@ -81,7 +98,8 @@ struct MessageSource {
 MessageSource ReadMessageSource(const IniFile& ini, std::string_view section);
 
 // The lines of the message from `source`. A file that opens but holds no line gives an
-// empty list; one that does not open gives kMissingFileMessage and MissingFileLine.
+// empty list; one that does not open gives kMissingFileMessage and MissingFileLine of the
+// path it tried.
 std::vector<std::string> LoadMessageText(const MessageSource& source);
 
 // The lines of the window's message as the settings of `section` say.

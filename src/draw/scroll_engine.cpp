@@ -87,13 +87,15 @@ void ScrollEngine::Step(std::int32_t clientWidth, std::int32_t clientHeight, Scr
 
 void ScrollEngine::LineAdvance(ScrollHost& host) {
   PassCount = Saturate(std::int64_t{PassCount} + 1);
-  if (PassCount < LineChgCount) return;
-  LineIndex = Saturate(std::int64_t{LineIndex} + 1);
-  if (std::int64_t{LineIndex} > static_cast<std::int64_t>(host.LineCount()) - 1) {
+  if (SourceChangePending) {
     LineIndex = 0;
-    if (ReloadPending) {
-      host.LoadMessageText();
-      ReloadPending = false;
+    Reload(host);
+  } else {
+    if (PassCount < LineChgCount) return;
+    LineIndex = Saturate(std::int64_t{LineIndex} + 1);
+    if (std::int64_t{LineIndex} > static_cast<std::int64_t>(host.LineCount()) - 1) {
+      LineIndex = 0;
+      if (ReloadPending) Reload(host);
     }
   }
   host.RenderText();
@@ -101,11 +103,15 @@ void ScrollEngine::LineAdvance(ScrollHost& host) {
 }
 
 void ScrollEngine::BlockRestart(ScrollHost& host) {
-  if (ReloadPending) {
-    host.LoadMessageText();
-    ReloadPending = false;
-  }
+  if (ReloadPending || SourceChangePending) Reload(host);
   host.RenderText();
+}
+
+// One load serves both: the new source's text is also the file read anew.
+void ScrollEngine::Reload(ScrollHost& host) {
+  host.LoadMessageText();
+  ReloadPending = false;
+  SourceChangePending = false;
 }
 
 std::size_t ScrollEngine::ValidLineIndex(std::size_t lineCount) const {

@@ -14,7 +14,8 @@ class ScrollHost {
   // Copies the whole rendered image onto the window with its top-left corner at (x, y);
   // whatever earlier copies left outside it shows the window colour again.
   virtual void Paint(std::int32_t x, std::int32_t y) = 0;
-  // Rebuilds the window's message lines (the engine clears ReloadPending afterwards).
+  // Rebuilds the window's message lines (the engine clears ReloadPending and
+  // SourceChangePending afterwards).
   virtual void LoadMessageText() = 0;
   // Renders the current text and hands the result to ScrollEngine::AcceptRender.
   virtual void RenderText() = 0;
@@ -54,6 +55,10 @@ class ScrollEngine {
   std::int32_t LineChgCount = 1;
   // Set by the change timer; the next end of the list or block reloads the text.
   bool ReloadPending = false;
+  // Set when the settings name another text source: the end of the pass on the screen
+  // (of the line, or of the block) loads it and starts at its first line, however many
+  // lines or passes the old text had left.
+  bool SourceChangePending = false;
 
   // Takes the size of a new rendering and the point size of its font.
   void AcceptRender(std::int32_t textWidth, std::int32_t textHeight, std::int32_t fontSize);
@@ -71,6 +76,7 @@ class ScrollEngine {
  private:
   void LineAdvance(ScrollHost& host);
   void BlockRestart(ScrollHost& host);
+  void Reload(ScrollHost& host);
 };
 
 }  // namespace zentaline

@@ -34,6 +34,7 @@ void ShowError(const QString& title, std::string_view message) {
   std::fflush(stderr);
   QMessageBox box(QMessageBox::Critical, title, ErrorText(message), QMessageBox::Ok);
   KeepUnminimized(&box);
+  KeepAboveCaptions(&box);
   // A box sizes itself to its text alone, and the window manager cuts a title wider than
   // the frame. The title bar's font is the window manager's own: the box's font in bold
   // stands in for it, with room for the frame's icon and buttons.

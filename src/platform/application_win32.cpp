@@ -20,6 +20,20 @@ std::wstring& Title() {
   return title;
 }
 
+// Puts the box this thread is about to show into the topmost band, where MB_TOPMOST asks
+// for it. WORKAROUND: Wine ignores MB_TOPMOST, so the box is moved there as it activates.
+thread_local HHOOK t_boxHook = nullptr;
+
+LRESULT CALLBACK MakeBoxTopmost(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    SetWindowPos(reinterpret_cast<HWND>(wParam), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UnhookWindowsHookEx(t_boxHook);
+    t_boxHook = nullptr;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
 void SetApplicationTitle(std::wstring title) { Title() = std::move(title); }
@@ -32,8 +46,15 @@ void ShowError(std::string_view message) {
   // A program started without a standard error has none here; the write then fails quietly.
   std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
   std::fflush(stderr);
+  // Topmost: caption windows kept on top never cover it.
+  if (t_boxHook == nullptr)
+    t_boxHook = SetWindowsHookExW(WH_CBT, &MakeBoxTopmost, nullptr, GetCurrentThreadId());
   MessageBoxW(nullptr, ErrorText(message).c_str(), ApplicationTitle().c_str(),
-              MB_OK | MB_ICONERROR | MB_TASKMODAL);
+              MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
+  if (t_boxHook != nullptr) {
+    UnhookWindowsHookEx(t_boxHook);
+    t_boxHook = nullptr;
+  }
 }
 
 void ShowCurrentException() { ShowError(CurrentExceptionMessage()); }

@@ -25,6 +25,8 @@ class UnminimizeFilter : public QObject {
 
 void KeepUnminimized(QWidget* dialog) { dialog->installEventFilter(new UnminimizeFilter(dialog)); }
 
+void KeepAboveCaptions(QWidget* dialog) { dialog->setWindowFlag(Qt::WindowStaysOnTopHint); }
+
 void ShowInFront(QWidget* dialog) {
   dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
   dialog->show();

@@ -7,10 +7,15 @@ class QWidget;
 namespace zentaline::platform {
 
 // The frame of a fixed-size dialog: a title and a close button, nothing to minimise or
-// maximise.
+// maximise. It is kept on top, so that caption windows kept on top never cover it.
 inline constexpr Qt::WindowFlags kFixedDialogFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-    Qt::MSWindowsFixedSizeDialogHint;
+    Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint;
+
+// Keeps a dialog that is not yet shown on top (_NET_WM_STATE_ABOVE), as kFixedDialogFlags
+// does, so that caption windows kept on top never cover it: it is shown after them, and
+// the window manager puts the later one of a layer above.
+void KeepAboveCaptions(QWidget* dialog);
 
 // Keeps `dialog` from staying minimised: some window managers (openbox) offer minimise on
 // every frame whatever the window asks for, and a dialog of a program without taskbar

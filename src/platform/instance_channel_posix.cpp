@@ -23,6 +23,8 @@
 #include <system_error>
 #include <thread>
 
+#include "program_name.h"
+
 namespace zentaline::platform {
 namespace {
 
@@ -183,8 +185,8 @@ class PosixInstanceServer : public InstanceServer {
       if (fd < 0) return;
       const uid_t peer = PeerUid(fd);
       if (peer != ::geteuid()) {
-        std::fprintf(stderr, "controller: refused a request from uid %u, not this user\n",
-                     static_cast<unsigned>(peer));
+        std::fprintf(stderr, "%s: refused a request from uid %u, not this user\n",
+                     ProgramName().c_str(), static_cast<unsigned>(peer));
         Answer(fd, m_refusedCode);
         ::close(fd);
         continue;
@@ -215,7 +217,7 @@ class PosixInstanceServer : public InstanceServer {
         buffer.resize(static_cast<std::size_t>(n));
         answer = m_handler(buffer);
       } else {
-        std::fprintf(stderr, "controller: refused a request of %zd bytes\n", n);
+        std::fprintf(stderr, "%s: refused a request of %zd bytes\n", ProgramName().c_str(), n);
       }
       Answer(fd, answer);
     }
@@ -242,8 +244,8 @@ class PosixInstanceServer : public InstanceServer {
   void RefuseSilent() {
     const Clock::time_point now = Clock::now();
     while (!m_pending.empty() && m_pending.front().refuseAt <= now) {
-      std::fprintf(stderr, "controller: refused a connection that sent no request within %lld s\n",
-                   static_cast<long long>(kPendingLimit.count()));
+      std::fprintf(stderr, "%s: refused a connection that sent no request within %lld s\n",
+                   ProgramName().c_str(), static_cast<long long>(kPendingLimit.count()));
       Answer(m_pending.front().fd, m_refusedCode);
       Drop(m_pending.front());
       m_pending.pop_front();

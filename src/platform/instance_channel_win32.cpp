@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_name.h"
 #include "wide_text_win32.h"
 
 namespace zentaline::platform {
@@ -101,11 +102,13 @@ class Win32InstanceServer : public InstanceServer {
   LRESULT Serve(HWND sender, const COPYDATASTRUCT* data) {
     if (data == nullptr || data->dwData != kCopyDataTag) return 0;
     if (!SenderIsOurs(sender)) {
-      std::fputs("controller: refused a request from a window of another user or session\n", stderr);
+      std::fprintf(stderr, "%s: refused a request from a window of another user or session\n",
+                   ProgramName().c_str());
       return m_refusedCode;
     }
     if (data->cbData == 0 || data->cbData > m_maxRequest || data->lpData == nullptr) {
-      std::fprintf(stderr, "controller: refused a request of %lu bytes\n", static_cast<unsigned long>(data->cbData));
+      std::fprintf(stderr, "%s: refused a request of %lu bytes\n", ProgramName().c_str(),
+                   static_cast<unsigned long>(data->cbData));
       return m_refusedCode;
     }
     return m_handler(std::string(static_cast<const char*>(data->lpData), data->cbData));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_name.h"
 #include "test_support.h"
 
 using namespace zentaline::controller;
@@ -22,6 +23,7 @@ TEST(command_line, takes_one_option_and_refuses_the_rest) {
       {{"--help"}, CommandLine::Help, -1, ""},
       {{"-h"}, CommandLine::Help, -1, ""},
       {{"--version"}, CommandLine::Version, -1, ""},
+      {{"-V"}, CommandLine::Version, -1, ""},
       {{"--quit"}, CommandLine::Quit, -1, ""},
       {{"--about"}, CommandLine::About, -1, ""},
       {{"--settings", "0"}, CommandLine::Settings, 0, ""},
@@ -66,6 +68,54 @@ TEST(command_line, usage_says_when_the_settings_file_cannot_be_read) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_NE(UsageText(c.path).find(c.line), std::string::npos) << UsageText(c.path);
+    const std::string usage =
+        UsageText("zentaline", {c.path, zentaline::SettingsPlace::Environment});
+    EXPECT_NE(usage.find(c.line), std::string::npos) << usage;
+  }
+}
+
+TEST(command_line, usage_names_the_program_and_says_how_the_file_was_chosen) {
+  struct Case {
+    zentaline::SettingsPlace place;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {zentaline::SettingsPlace::Environment,
+       "Settings file: /s/z.ini\n(the one the environment variable ZENTALINE_INI names)\n"},
+      {zentaline::SettingsPlace::BesidePrograms,
+       "Settings file: /s/z.ini\n(the one beside the programs; set ZENTALINE_INI to a file's "
+       "path to use\nthat file instead)\n"},
+      {zentaline::SettingsPlace::PerUser,
+       "Settings file: /s/z.ini\n(your own; set ZENTALINE_INI to a file's path to use that file "
+       "instead)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.place));
+    const std::string usage = UsageText("zentaline", {"/s/z.ini", c.place});
+    EXPECT_TRUE(usage.starts_with("Usage: zentaline [")) << usage;
+    EXPECT_TRUE(usage.ends_with(c.ending)) << usage;
+  }
+}
+
+TEST(command_line, the_program_speaks_by_the_base_name_it_was_started_by) {
+  struct Case {
+    std::string argv0;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"zentaline", "zentaline"},
+      {"/usr/bin/zentaline", "zentaline"},
+      {"./build/bin/controller", "controller"},
+      {"C:\\Zentaline\\controller.exe", "controller"},
+      {"C:/Zentaline/CONTROLLER.EXE", "CONTROLLER"},
+      // Only a final ".exe" is the Windows suffix, and it alone is no name.
+      {"zentaline.exe.old", "zentaline.exe.old"},
+      {".exe", ".exe"},
+      {"/usr/bin/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    EXPECT_EQ(zentaline::platform::ProgramBaseName(c.argv0), c.name);
   }
 }

@@ -280,8 +280,8 @@ TEST_F(dlgenv, cancelled_font_chooser_changes_nothing) {
   EXPECT_EQ(ChooserFont(), (FontSpec{"IPAMincho", 14, 0x00FF0000, kFontItalic}));
 }
 
-TEST_F(dlgenv, colour_chooser_opens_on_black_then_on_the_last_confirmed_colour) {
-  Write("[WINDOW0]\nbackcolor=00FF0000\n[WINDOW1]\nbackcolor=0000FF00\n");
+TEST_F(dlgenv, colour_chooser_opens_at_the_colour_shown) {
+  Write("[WINDOW0]\nbackcolor=00FF0000\n[WINDOW1]\nbackcolor=0100FF00\n");
   const auto choose = [&](const QColor& pick) {
     QColor opened;
     OnModal<QColorDialog> chooser([&](QColorDialog* c) {
@@ -298,20 +298,20 @@ TEST_F(dlgenv, colour_chooser_opens_on_black_then_on_the_last_confirmed_colour) 
   };
 
   Open(0);
-  EXPECT_EQ(choose(QColor(0x12, 0x34, 0x56)), "#000000");
+  EXPECT_EQ(choose(QColor(0x12, 0x34, 0x56)), "#0000ff");
   EXPECT_EQ(Now().backColor, "#123456");
   EXPECT_EQ(choose(QColor()), "#123456");  // cancelled: nothing changes
   EXPECT_EQ(Now().backColor, "#123456");
   Control<QPushButton>("BT_Save")->click();
   EXPECT_EQ(ini.ReadString("WINDOW0", "backcolor", ""), "00563412");
 
-  // Reloading for another window keeps the chooser's colour; a new dialog starts on black.
+  // Reloading for another window opens at that window's colour; confirming it unchanged
+  // keeps the value as the file has it, high byte and all.
   Open(1);
   EXPECT_EQ(Now().backColor, "#00ff00");
-  EXPECT_EQ(choose(QColor()), "#123456");
-  delete dialog.data();
-  Open(1);
-  EXPECT_EQ(choose(QColor()), "#000000");
+  EXPECT_EQ(choose(QColor(0x00, 0xff, 0x00)), "#00ff00");
+  Control<QPushButton>("BT_Save")->click();
+  EXPECT_EQ(ini.ReadString("WINDOW1", "backcolor", ""), "0100FF00");
 }
 
 TEST_F(dlgenv, closing_without_apply_writes_nothing) {

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "aboutbox.h"
 #include "application.h"
 
 namespace zentaline::controller {
@@ -43,6 +44,16 @@ TEST(japanese_ui, colour_chooser_and_boxes_speak_japanese_in_any_locale) {
   QMessageBox box(QMessageBox::Critical, "Zentaline Controller", "エラー",
                   QMessageBox::Ok | QMessageBox::Cancel);
   for (const QString& text : TextsOf(box)) EXPECT_TRUE(IsJapanese(text)) << text.toStdString();
+}
+
+// Title and text in one language: only the product's name is in Latin letters.
+TEST(japanese_ui, the_about_box_speaks_japanese) {
+  TAboutBox about;
+  EXPECT_TRUE(IsJapanese(about.windowTitle())) << about.windowTitle().toStdString();
+  QStringList texts = TextsOf(about);
+  EXPECT_TRUE(texts.contains(QStringLiteral("Zentaline")));
+  texts.removeAll(QStringLiteral("Zentaline"));
+  for (const QString& text : texts) EXPECT_TRUE(IsJapanese(text)) << text.toStdString();
 }
 
 TEST(japanese_ui, menus_and_boxes_use_a_proportional_japanese_face) {

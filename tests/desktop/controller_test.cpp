@@ -652,10 +652,10 @@ TEST(controller_desktop, a_command_line_it_does_not_know_and_a_missing_display_s
     std::string says;
   };
   const Case cases[] = {
-      {"controller", {"--bogus"}, {}, 2, "Usage: zentaline"},
-      {"controller", {"--settings"}, {}, 2, "Usage: zentaline"},
-      {"controller", {"--settings", "x"}, {}, 2, "Usage: zentaline"},
-      {"controller", {"--quit", "now"}, {}, 2, "Usage: zentaline"},
+      {"controller", {"--bogus"}, {}, 2, "Usage: controller"},
+      {"controller", {"--settings"}, {}, 2, "Usage: controller"},
+      {"controller", {"--settings", "x"}, {}, 2, "Usage: controller"},
+      {"controller", {"--quit", "now"}, {}, 2, "Usage: controller"},
       // Qt would abort inside its platform plugin: one line and exit 1 instead.
       {"controller", {}, noDisplay, 1, "no X display could be opened"},
       {"draw", {"0"}, noDisplay, 1, "no X display could be opened"},
@@ -675,6 +675,45 @@ TEST(controller_desktop, a_command_line_it_does_not_know_and_a_missing_display_s
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_TRUE(ProcessesOnThisDisplay("draw").empty());
   }
+}
+
+// Started by another name, as the installed `zentaline` link starts it, the program speaks
+// as that name; -h and -V answer as --help and --version, and the usage says how the
+// settings file was chosen.
+TEST(controller_desktop, speaks_by_the_name_it_was_started_by) {
+  TempDir dir;
+  const std::string ini = WriteSettings(dir, 0, "");
+  const std::string link = dir.File("zentaline");
+  std::filesystem::create_symlink(bin("controller"), link);
+  auto run = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {link};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return zentaline::test::Run(argv, {.env = {"ZENTALINE_INI=" + ini}, .timeout = 20s});
+  };
+
+  RunResult r = run({"--bogus"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.starts_with("zentaline: unknown option '--bogus'\n")) << r.err;
+  r = run({"--quit"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "zentaline: no controller runs for " + ini + " on this desktop\n");
+
+  const RunResult help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: zentaline ")) << help.out;
+  EXPECT_TRUE(help.out.ends_with("Settings file: " + ini +
+                                 "\n(the one the environment variable ZENTALINE_INI names)\n"))
+      << help.out;
+  r = run({"-h"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, help.out);
+
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.starts_with("zentaline ")) << version.out;
+  r = run({"-V"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, version.out);
 }
 
 // Runs last: it replaces the desktop's tray with one of its own, which then serves any

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -209,5 +210,97 @@ TEST(dialog_desktop, ok_after_a_new_face_is_not_held_up_by_a_settings_file_that_
 
   std::filesystem::remove(ini);
   dir.Write("zentaline.ini", text);
+  StopController(controller);
+}
+
+// The colour chooser opens at the window's colour: OK at once keeps it.
+TEST(dialog_desktop, the_colour_chooser_opens_at_the_current_colour) {
+  TempDir dir;
+  const std::string ini = dir.Write(
+      "zentaline.ini", "[SYSTEM]\nreadinterval=300\nchildcount=1\nexename=" + bin("draw") +
+                           "\n[WINDOW0]\nfixedtext=字幕 ticker\nleft=40\ntop=60\nwidth=500\n"
+                           "backcolor=00FF8000\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  ASSERT_NE(WaitForCaptionWindows(x, 1)[0], 0u);
+  Child listener = StartListener();
+
+  const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
+  ASSERT_NE(dialog, 0u);
+  ClickAt(x, dialog, kBackColorChange);
+  const xcb_window_t chooser = WaitForWindow(x, "色の設定");
+  ASSERT_NE(chooser, 0u);
+  Xdotool({"windowactivate", "--sync", std::to_string(chooser), "key", "Return"});
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
+  ClickAt(x, dialog, kApply);
+  EXPECT_TRUE(WaitUntil([&] { return CountLines(listener.Output(), "code 0") == 1; }));
+  EXPECT_EQ(zentaline::IniFile(ini).ReadString("WINDOW0", "backcolor", ""), "00FF8000");
+
+  StopController(controller);
+}
+
+// The controller's dialogs come above caption windows kept on top: the settings dialog,
+// its colour chooser, an error box and the about box, each over a caption window that
+// covers the screen but for the tray (the window manager's stacking order, bottom to top).
+TEST(dialog_desktop, dialogs_stand_above_the_caption_windows_kept_on_top) {
+  TempDir dir;
+  const std::string ini = dir.Write(
+      "zentaline.ini", "[SYSTEM]\nreadinterval=300\nchildcount=2\nexename=" + bin("draw") +
+                           "\n[WINDOW0]\nfixedtext=字幕 ticker\nleft=0\ntop=0\nwidth=1280\n"
+                           "height=880\nscrolldir=2\nstayontop=1\n"
+                           "[WINDOW1]\nfixedtext=字幕\nleft=40\ntop=900\nwidth=300\n"
+                           "fontcolor=blue\n");
+  Child controller = StartController(ini);
+  XDesktop x;
+  // Window 1 names its malformed colour in a box of its own first; closed, so that it
+  // covers nothing.
+  const xcb_window_t drawBox = WaitForWindow(x, "Zentaline Draw");
+  ASSERT_NE(drawBox, 0u);
+  x.Close(drawBox);
+  const std::vector<xcb_window_t> captions = WaitForCaptionWindows(x, 2);
+  ASSERT_NE(captions[0], 0u);
+  ASSERT_TRUE(WaitUntil([&] { return x.HasState(captions[0], "_NET_WM_STATE_ABOVE"); }));
+  const auto above = [&](xcb_window_t window) {
+    return WaitUntil([&] {
+      const std::vector<std::uint32_t> stack =
+          x.Property32(x.root(), "_NET_CLIENT_LIST_STACKING");
+      const auto caption = std::find(stack.begin(), stack.end(), captions[0]);
+      const auto dialog = std::find(stack.begin(), stack.end(), window);
+      return caption != stack.end() && dialog != stack.end() && dialog > caption;
+    });
+  };
+
+  const xcb_window_t dialog = OpenSettingsDialog(x, controller.pid(), 0);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_TRUE(above(dialog)) << "the settings dialog";
+  ClickAt(x, dialog, kBackColorChange);
+  const xcb_window_t chooser = WaitForWindow(x, "色の設定");
+  ASSERT_NE(chooser, 0u);
+  EXPECT_TRUE(above(chooser)) << "the colour chooser";
+  Xdotool({"windowactivate", "--sync", std::to_string(chooser), "key", "Escape"});
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("色の設定").empty(); }));
+  x.Close(dialog);
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows(DialogTitle(0)).empty(); }));
+
+  // Window 1's settings: its malformed colour's box comes first.
+  ASSERT_NE(OpenTrayMenu(x, controller.pid()), 0u);
+  Xdotool({"key", "1"});
+  const xcb_window_t box = WaitForWindow(x, "Zentaline Controller");
+  ASSERT_NE(box, 0u);
+  EXPECT_TRUE(above(box)) << "the error box";
+  x.Close(box);
+  const xcb_window_t second = WaitForWindow(x, DialogTitle(1));
+  ASSERT_NE(second, 0u);
+  x.Close(second);
+  ASSERT_TRUE(WaitUntil([&] { return x.FindWindows(DialogTitle(1)).empty(); }));
+
+  ASSERT_EQ(zentaline::test::Run({bin("controller"), "--about"}, {.env = {"ZENTALINE_INI=" + ini}})
+                .exitCode,
+            0);
+  const xcb_window_t about = WaitForWindow(x, "バージョン情報");
+  ASSERT_NE(about, 0u);
+  EXPECT_TRUE(above(about)) << "the about box";
+  x.Close(about);
+
   StopController(controller);
 }

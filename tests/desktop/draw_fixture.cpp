@@ -14,14 +14,14 @@ void DrawTest::TearDown() {
 }
 
 void DrawTest::Start(const std::string& keys, const std::string& number,
-                     const std::vector<std::string>& env) {
+                     const std::vector<std::string>& env, const std::string& cwd) {
   section = "WINDOW" + number;
   ini = dir.Write("zentaline.ini", "[" + section + "]\nfontname=DejaVu Sans\nbackcolor=" +
                                        kBackSetting + "\nfontcolor=" + kTextSetting + "\n" +
                                        keys);
   std::vector<std::string> environment = env;
   environment.push_back("ZENTALINE_INI=" + ini);
-  draw = Child::Start({bin("draw"), number}, {.env = environment});
+  draw = Child::Start({bin("draw"), number}, {.env = environment, .cwd = cwd});
   const std::string title = "Zentaline Draw (" + number + ")";
   std::vector<xcb_window_t> found;
   ASSERT_TRUE(WaitUntil([&] {

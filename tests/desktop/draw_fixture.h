@@ -33,9 +33,10 @@ class DrawTest : public ::testing::Test {
 
   // Writes [WINDOW<number>] with the fixture's font and colours plus `keys` (lines of
   // "key=value\n") and starts `draw <number>` with `env` added to its environment; waits
-  // until its window is mapped (with or without a window manager).
+  // until its window is mapped (with or without a window manager). It runs in `cwd`, else
+  // in the test's current directory.
   void Start(const std::string& keys, const std::string& number = "0",
-             const std::vector<std::string>& env = {});
+             const std::vector<std::string>& env = {}, const std::string& cwd = "");
   // Sets a key of the window's section, as a user editing the file does.
   void Set(const std::string& key, const std::string& value);
   std::string Get(const std::string& key);

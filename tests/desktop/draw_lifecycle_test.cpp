@@ -240,5 +240,36 @@ TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
   }
 }
 
+// A one-line window's height follows its text: its top and bottom edges move it as its
+// inside does, and its left and right edges resize it.
+TEST_F(DrawTest, a_one_line_window_resizes_only_from_its_sides) {
+  auto drag = [&](int fromX, int fromY, int dx, int dy) {
+    Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
+    Xdotool({"mousedown", "1"});
+    Xdotool({"mousemove", std::to_string(fromX + dx / 2), std::to_string(fromY + dy / 2)});
+    Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
+    Xdotool({"mouseup", "1"});
+  };
+  for (const bool windowManagerMoves : {true, false}) {
+    SCOPED_TRACE(windowManagerMoves ? "moved by the window manager" : "moved by the window");
+    std::optional<WithoutMoveResizeSupport> without;
+    if (!windowManagerMoves) without.emplace(x);
+    Start("fixedtext=Zentaline\nleft=300\ntop=300\nwidth=400\n");
+    const int height = Geometry()->height;
+    ASSERT_GT(height, 10);
+
+    drag(500, 300 + height - 2, 0, 40);  // the bottom edge
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{300, 340, 400, height}; }))
+        << Geometry()->y << " " << Geometry()->height;
+    drag(500, 341, 30, -40);  // the top edge
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{330, 300, 400, height}; }))
+        << Geometry()->y << " " << Geometry()->height;
+    drag(729, 300 + height / 2, 40, 0);  // the right edge
+    EXPECT_TRUE(WaitUntil([&] { return Geometry() == XDesktop::Rect{330, 300, 440, height}; }))
+        << Geometry()->x << " " << Geometry()->width;
+    draw->Kill();
+  }
+}
+
 }  // namespace
 }  // namespace zentaline::test

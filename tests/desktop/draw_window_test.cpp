@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -401,6 +402,46 @@ TEST_F(DrawTest, reload_all_shows_a_hand_edited_text_source_at_the_end_of_the_pa
   EXPECT_TRUE(WaitUntil([&] {
     const int width = textWidth();
     return width > 0 && width < 60;
+  })) << "the file now named";
+}
+
+// The width of the image the window shows now, from its tick report; 0 before the first.
+int ImageWidth(const std::string& report) {
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("image ")) return std::atoi(line.c_str() + 6);
+  return 0;
+}
+
+// A relative filename is found beside the settings file, from whatever directory the
+// window was started.
+TEST_F(DrawTest, a_relative_filename_is_found_beside_the_settings_file) {
+  dir.Write("messages.txt", "xy\n");
+  const std::string report = dir.File("report");
+  Start("filename=messages.txt\nfontsize=18\nleft=60\ntop=400\nwidth=700\n", "0",
+        {"ZENTALINE_TICK_REPORT=" + report}, "/");
+  // Two letters, not the missing-file message (each of its lines is far wider).
+  int width = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (width = ImageWidth(report)) > 0; }));
+  EXPECT_LT(width, 200);
+}
+
+// A long file does not hold back another source: after a reload-all code the new text
+// comes in at the end of the line's pass, not after the file's last line.
+TEST_F(DrawTest, another_source_shows_at_the_end_of_the_pass_on_the_screen) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + " of a long message file\n";
+  const std::string report = dir.File("report");
+  Start("filename=" + dir.Write("long.txt", lines) +
+            "\nfontsize=18\nleft=60\ntop=400\nwidth=700\ndrawinterval=2\nmovepix=8\n",
+        "0", {"ZENTALINE_TICK_REPORT=" + report});
+  ASSERT_TRUE(WaitUntil([&] { return ImageWidth(report) > 200; }));
+
+  Set("filename", dir.Write("short.txt", "xy\n"));
+  Send({"2"});
+  EXPECT_TRUE(WaitUntil([&] {
+    const int width = ImageWidth(report);
+    return width > 0 && width < 200;
   })) << "the file now named";
 }
 

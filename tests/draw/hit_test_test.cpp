@@ -12,24 +12,28 @@ TEST(hit_test, edges_resize_and_the_rest_moves) {
   struct Case {
     const char* why;
     std::int32_t x, y, width, height;
-    HitCode expected;
+    HitCode column;   // the column layout: every edge resizes
+    HitCode oneLine;  // the one-line layout: the height follows the text
   } cases[] = {
-      {"left edge", 1, 25, 100, 50, HTLEFT},
-      {"just inside the left edge", 2, 25, 100, 50, HTCAPTION},
-      {"outside on the left", -5, 25, 100, 50, HTLEFT},
-      {"right edge at width - 2", 98, 25, 100, 50, HTRIGHT},
-      {"just inside the right edge", 97, 25, 100, 50, HTCAPTION},
-      {"top edge", 50, 1, 100, 50, HTTOP},
-      {"bottom edge at height - 2", 50, 48, 100, 50, HTBOTTOM},
-      {"just inside the bottom edge", 50, 47, 100, 50, HTCAPTION},
-      {"top-left corner resizes sideways", 0, 0, 100, 50, HTLEFT},
-      {"bottom-right corner resizes sideways", 99, 49, 100, 50, HTRIGHT},
-      {"a window 3 wide has no middle", 2, 25, 3, 50, HTRIGHT},
-      {"sizes at the 32-bit minimum do not wrap", 5, 5, kMin, kMin, HTRIGHT},
+      {"left edge", 1, 25, 100, 50, HTLEFT, HTLEFT},
+      {"just inside the left edge", 2, 25, 100, 50, HTCAPTION, HTCAPTION},
+      {"outside on the left", -5, 25, 100, 50, HTLEFT, HTLEFT},
+      {"right edge at width - 2", 98, 25, 100, 50, HTRIGHT, HTRIGHT},
+      {"just inside the right edge", 97, 25, 100, 50, HTCAPTION, HTCAPTION},
+      {"top edge", 50, 1, 100, 50, HTTOP, HTCAPTION},
+      {"outside at the top", 50, -5, 100, 50, HTTOP, HTCAPTION},
+      {"bottom edge at height - 2", 50, 48, 100, 50, HTBOTTOM, HTCAPTION},
+      {"just inside the bottom edge", 50, 47, 100, 50, HTCAPTION, HTCAPTION},
+      {"top-left corner resizes sideways", 0, 0, 100, 50, HTLEFT, HTLEFT},
+      {"bottom-right corner resizes sideways", 99, 49, 100, 50, HTRIGHT, HTRIGHT},
+      {"a window 3 wide has no middle", 2, 25, 3, 50, HTRIGHT, HTRIGHT},
+      {"a window 3 high has no middle but in one line", 50, 1, 100, 3, HTTOP, HTCAPTION},
+      {"sizes at the 32-bit minimum do not wrap", 5, 5, kMin, kMin, HTRIGHT, HTRIGHT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(WMNCHitTest(c.x, c.y, c.width, c.height), c.expected);
+    EXPECT_EQ(WMNCHitTest(c.x, c.y, c.width, c.height, false), c.column);
+    EXPECT_EQ(WMNCHitTest(c.x, c.y, c.width, c.height, true), c.oneLine);
   }
 }
 

@@ -107,22 +107,25 @@ TEST(message_text, loads_file_fixed_text_or_built_in_message) {
     Lines expected;
   } cases[] = {
       {"a file's lines", "filename=" + dir.File("lines.txt"), {"one\n", "two\n"}},
-      {"a relative name is taken from the current directory", "filename=lines.txt",
+      {"a relative name is taken from the settings file's folder", "filename=lines.txt",
        {"one\n", "two\n"}},
       {"fixedtext is not used when a file is named", "filename=lines.txt\r\nfixedtext=Hello",
        {"one\n", "two\n"}},
       {"a missing file: the message, then its name", "filename=" + dir.File("gone.txt"),
        {kMissingFileMessage, "ファイル " + dir.File("gone.txt")}},
       {"a directory counts as missing", "filename=folder",
-       {kMissingFileMessage, "ファイル folder"}},
+       {kMissingFileMessage, "ファイル " + dir.File("folder")}},
+      {"a missing relative name: the path tried", "filename=gone.txt",
+       {kMissingFileMessage, "ファイル " + dir.File("gone.txt")}},
       {"a file without lines gives no line", "filename=empty.txt", {}},
       {"fixedtext without a file", "fixedtext=Hello", {"Hello"}},
       {"an empty filename falls back to fixedtext", "filename=\r\nfixedtext=Hello", {"Hello"}},
       {"neither", "", {kNoTextMessage}},
       {"both empty", "filename=\r\nfixedtext=", {kNoTextMessage}},
   };
+  // Started from elsewhere, as a desktop session starts programs.
   char* previous = ::getcwd(nullptr, 0);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  ASSERT_EQ(::chdir("/"), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const IniFile ini(dir.Write("zentaline.ini", "[WINDOW0]\r\n" + c.section + "\r\n"));
@@ -130,6 +133,42 @@ TEST(message_text, loads_file_fixed_text_or_built_in_message) {
   }
   ASSERT_EQ(::chdir(previous), 0);
   ::free(previous);
+}
+
+TEST(message_text, a_relative_file_name_is_found_beside_the_settings_file) {
+  using enum PathStyle;
+  struct Case {
+    const char* filename;
+    const char* settings;
+    PathStyle style;
+    const char* path;
+  } cases[] = {
+      {"messages.txt", "/home/u/z.ini", Posix, "/home/u/messages.txt"},
+      {"texts/a.txt", "/home/u/z.ini", Posix, "/home/u/texts/a.txt"},
+      {"../a.txt", "/home/u/z.ini", Posix, "/home/u/../a.txt"},
+      {"/srv/a.txt", "/home/u/z.ini", Posix, "/srv/a.txt"},
+      {"a.txt", "/z.ini", Posix, "/a.txt"},
+      // A settings path without a folder is in the current directory, as is the file.
+      {"a.txt", "z.ini", Posix, "a.txt"},
+      {"a.txt", "conf/z.ini", Posix, "conf/a.txt"},
+      // A backslash is part of a POSIX name; a drive letter is no root there.
+      {"C:\\a.txt", "/home/u/z.ini", Posix, "/home/u/C:\\a.txt"},
+      {"a.txt", "/home/u\\x/z.ini", Posix, "/home/u\\x/a.txt"},
+      {"", "/home/u/z.ini", Posix, ""},
+      {"messages.txt", "C:\\Zentaline\\zentaline.ini", Windows, "C:\\Zentaline\\messages.txt"},
+      {"sub\\a.txt", "C:/Zentaline/zentaline.ini", Windows, "C:/Zentaline/sub\\a.txt"},
+      {"D:\\texts\\a.txt", "C:\\Zentaline\\zentaline.ini", Windows, "D:\\texts\\a.txt"},
+      {"d:a.txt", "C:\\Zentaline\\zentaline.ini", Windows, "d:a.txt"},
+      {"\\\\server\\share\\a.txt", "C:\\z\\zentaline.ini", Windows, "\\\\server\\share\\a.txt"},
+      {"\\a.txt", "C:\\z\\zentaline.ini", Windows, "\\a.txt"},
+      {"/a.txt", "C:\\z\\zentaline.ini", Windows, "/a.txt"},
+      {"a.txt", "C:zentaline.ini", Windows, "C:a.txt"},
+      {"a.txt", "zentaline.ini", Windows, "a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.filename) + " beside " + c.settings);
+    EXPECT_EQ(MessageFilePath(c.filename, c.settings, c.style), c.path);
+  }
 }
 
 // What a window shows, loaded once, and whether a later edit of its section names another

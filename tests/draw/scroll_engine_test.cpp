@@ -144,6 +144,49 @@ TEST(scroll_engine, pending_reload_waits_for_the_end_of_the_list) {
   EXPECT_EQ(engine.LineIndex, 0);
 }
 
+// Another text source comes in at the end of the pass on the screen, however many lines
+// or passes the old text had left; a reload of the same source still waits for the end of
+// the list.
+TEST(scroll_engine, a_new_source_comes_in_at_the_end_of_the_pass) {
+  struct Case {
+    const char* why;
+    std::int32_t dir;
+    std::int32_t lineChgCount;
+    std::int32_t lineIndex;
+    bool sourceChanged;
+    bool reload;
+    std::vector<std::string> calls;  // of three steps, each of which ends a pass
+  } cases[] = {
+      {"line 2 of 5: the next pass shows the new source's first line", 0, 1, 1, true, false,
+       {"load", "render 0", "render 1", "render 0"}},
+      {"moving right, the same", 1, 1, 1, true, false, {"load", "render 0", "render 1", "render 0"}},
+      {"the last line: the same", 0, 1, 4, true, false, {"load", "render 0", "render 1", "render 0"}},
+      {"passes left on this line do not hold it back; the new line makes all its own", 0, 3, 1,
+       true, false, {"load", "render 0"}},
+      {"with a reload asked too: one load", 0, 1, 1, true, true,
+       {"load", "render 0", "render 1", "render 0"}},
+      {"a reload alone waits for the end of the list", 0, 1, 1, false, true,
+       {"render 2", "render 3", "render 4"}},
+      {"a block: at the end of its pass", 2, 1, 0, true, false,
+       {"load", "render 0", "render 0", "render 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // Every step wraps (the image jumps far beyond the edge).
+    ScrollEngine engine = Engine(c.dir, 100, 48, 1000);
+    engine.LineChgCount = c.lineChgCount;
+    engine.LineIndex = c.lineIndex;
+    engine.SourceChangePending = c.sourceChanged;
+    engine.ReloadPending = c.reload;
+    FakeWindow window(engine, {10, 20, 30, 40, 50});
+    window.reloadWidths = {60, 70};
+    for (int i = 0; i < 3; ++i) engine.Step(300, 50, window);
+    EXPECT_EQ(window.calls, c.calls);
+    EXPECT_FALSE(engine.SourceChangePending);
+    EXPECT_EQ(engine.ReloadPending, c.reload && !c.sourceChanged);
+  }
+}
+
 TEST(scroll_engine, vertical_block_restart_reloads_when_pending) {
   for (const std::int32_t dir : {2, 3}) {
     SCOPED_TRACE(dir);

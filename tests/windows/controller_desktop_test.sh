@@ -113,6 +113,12 @@ else
   exit 1
 fi
 
+# The controller's dialogs are in the topmost band, where caption windows kept on top are:
+# shown later, each stands above them. The dialog comes first; its chooser, an error box
+# and the about box below.
+topmost() { wait_for "[ \"\$(probe topmost '$1' | tr -d '\\r')\" = 1 ]"; }
+topmost "$title" && pass "the settings dialog is topmost" || fail "the settings dialog is not topmost"
+
 # The layout at 96 dpi: client area and every control's place; labels are sized to their
 # text, so only their origin is fixed.
 layout=$(probe layout "$title")
@@ -171,12 +177,33 @@ fi
 shot "$fonts" win32-font-chooser
 probe click "$fonts" 2
 probe gone "$fonts" || fail "the font chooser did not close"
-if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
-  probe click "$title" 1003
-  shot "色" win32-color-chooser
-  probe click "色" 2
-  probe gone "色" || fail "the colour chooser did not close"
+# The colour chooser opens at the window's colour (00112233: red 51, green 34, blue 17).
+probe click "$title" 1003
+rgb=$(for id in 706 707 708; do probe text "色" "$id"; done | tr -d '\r' | tr '\n' ' ')
+if [ "$rgb" = "51 34 17 " ]; then
+  pass "the colour chooser opens at the window's colour"
+else
+  fail "the colour chooser opened at red, green, blue [$rgb]"
 fi
+# The settings dialog's title bar shows the program's icon, not the generic one a dialog
+# without an icon of its own (the colour chooser) shows: Wine hands the window's icon to
+# the window manager as _NET_WM_ICON.
+x_icon() {  # x_icon TITLE: the X side's icon property of the window with that title
+  local id
+  id=$(xdotool search --name "^$(sed 's/[][()\\.^$*+?{}|]/\\&/g' <<<"$1")\$" | head -1)
+  [ -n "$id" ] && xprop -id "$id" -notype 32c _NET_WM_ICON
+}
+dialog_icon=$(x_icon "$title")
+chooser_icon=$(x_icon "色")
+if [[ "$dialog_icon" == "_NET_WM_ICON = "* ]] && [ "$dialog_icon" != "$chooser_icon" ]; then
+  pass "the settings dialog has the program's icon"
+else
+  fail "the settings dialog's icon: [${dialog_icon:0:80}], the chooser's: [${chooser_icon:0:80}]"
+fi
+topmost "色" && pass "the colour chooser is topmost" || fail "the colour chooser is not topmost"
+shot "色" win32-color-chooser
+probe click "色" 2
+probe gone "色" || fail "the colour chooser did not close"
 [ "$(probe text "$title" 1006) $(probe text "$title" 1008)" = "IPA Pゴシック 14" ] ||
   fail "a cancelled chooser changed the dialog"
 
@@ -217,6 +244,7 @@ fi
 # Window 0's font colour is malformed: the error box says so and where it stands, and the
 # dialog names window 0 with the face and size read before the colour.
 probe command ZentalineController 4000
+topmost "Zentaline Controller" && pass "the error box is topmost" || fail "the error box is not topmost"
 box=$(probe text "Zentaline Controller" 65535)
 if [ "$box" = "'zz' は整数ではありません。
 セクション [WINDOW0]、キー fontcolor、設定ファイル $ZENTALINE_INI" ]; then
@@ -277,14 +305,21 @@ else
   fail "window 0's section after OK: $(section0 | tr '\n' ' ')"
 fi
 
-# The about box, for its picture: opened by the about entry's command, since the entry's
-# place in the menu depends on the menu font.
-if [ -n "${ZENTALINE_SCREENSHOT_DIR:-}" ]; then
-  probe command ZentalineController 3001
-  shot "バージョン情報" win32-about-box
-  probe click "バージョン情報" 1
-  probe gone "バージョン情報" || fail "the about box did not close"
+# The about box, opened by the about entry's command, since the entry's place in the menu
+# depends on the menu font: its title and texts in one language, only the product's name
+# in Latin letters.
+probe command ZentalineController 3001
+about_texts=$(for id in 2004 2005 2006; do probe text "バージョン情報" "$id"; done | tr -d '\r')
+if [ "$(probe text "バージョン情報" 2003 | tr -d '\r')" = Zentaline ] &&
+   [ "$(wc -l <<<"$about_texts")" = 3 ] && ! grep -q '^[ -~]*[A-Za-z][ -~]*$' <<<"$about_texts"; then
+  pass "the about box speaks Japanese"
+else
+  fail "the about box's texts: [$about_texts]"
 fi
+topmost "バージョン情報" && pass "the about box is topmost" || fail "the about box is not topmost"
+shot "バージョン情報" win32-about-box
+probe click "バージョン情報" 1
+probe gone "バージョン情報" || fail "the about box did not close"
 
 # A hand edit: the watcher broadcasts code 2 within a poll period or two.
 printf '[WINDOW0]\r\nmovepix=5\r\n' >>"$work/zentaline.ini"
@@ -510,8 +545,9 @@ kill "$controller" "${other:-}" 2>/dev/null
 
 steer "$work/zentaline.ini" --bogus
 status=$?
-if [ "$status" = 2 ] && [ "$(said "Usage: zentaline")" = 1 ]; then
-  pass "an unknown option prints the usage and exits 2"
+if [ "$status" = 2 ] && [ "$(said "^controller: unknown option '--bogus'$")" = 1 ] &&
+   [ "$(said "^Usage: controller ")" = 1 ]; then
+  pass "an unknown option prints the usage under the program's own name and exits 2"
 else
   fail "--bogus: exit $status, [$(cat "$work/steer.err")]"
 fi
@@ -545,6 +581,21 @@ for unreadable in "a directory|はディレクトリです|it is a directory" "e
   steer "$work/$name" --quit
   wait_for '! kill -0 "$controller" 2>/dev/null' || fail "the controller of $name did not end on --quit"
 done
+
+# -h and -V answer as --help and --version; the usage ends saying how the file was chosen.
+answer() {  # answer OPTION: controller.exe's standard output for OPTION
+  ZENTALINE_INI=$(windows_path "$work/zentaline.ini") timeout 30 "$repo/scripts/wine-run" \
+    --prefix "$prefix" "$build/bin/controller.exe" "$1" 2>/dev/null | tr -d '\r'
+}
+help=$(answer --help)
+version=$(answer --version)
+if [ "$(answer -h)" = "$help" ] && [ "$(answer -V)" = "$version" ] &&
+   [[ "$version" == "zentaline "* ]] && [[ "$help" == "Usage: controller "* ]] &&
+   [ "$(tail -1 <<<"$help")" = "(the one the environment variable ZENTALINE_INI names)" ]; then
+  pass "-h and -V answer as --help and --version"
+else
+  fail "-h, -V: [$help] [$version] [$(answer -h)] [$(answer -V)]"
+fi
 
 [ "$failures" = 0 ] && echo "controller desktop test: all passed"
 exit $((failures > 0))

@@ -181,6 +181,36 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
       << saved;
 }
 
+// A one-line window's height follows its text: the system is told its top and bottom
+// edges move it, as its inside does; its sides resize it.
+TEST_F(DrawDesktop, a_one_line_window_answers_its_top_and_bottom_edges_as_its_inside) {
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=200\r\ntop=200\r\nwidth=400\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  const HWND window = Hwnd(probe);
+  const RECT rect = Rect(probe["rect"]);
+  const int height = rect.bottom - rect.top;
+  ASSERT_GT(height, 10);
+  struct Case {
+    const char* why;
+    int x, y;
+    LRESULT code;
+  };
+  const Case cases[] = {
+      {"y = 1: top edge", 200, 1, HTCAPTION},
+      {"y = height - 2: bottom edge", 200, height - 2, HTCAPTION},
+      {"x = 1: left edge", 1, height / 2, HTLEFT},
+      {"x = width - 2: right edge", 398, height / 2, HTRIGHT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SendMessageW(window, WM_NCHITTEST, 0, ScreenPoint(rect.left + c.x, rect.top + c.y)),
+              c.code);
+  }
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
 // A reload of the look while the user moves the window: the move ends where the pointer
 // left the window, with the bigger font's height, and that is what the close saves.
 TEST_F(DrawDesktop, code_0_during_a_system_move_follows_the_pointer_and_takes_the_new_height) {
@@ -519,6 +549,50 @@ TEST_F(DrawDesktop, a_reload_all_shows_a_hand_edited_text_source) {
     return width > 0 && width < 60;
   })) << "the file now named";
 
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// A long file does not hold back another source: after code 2 the new text comes in at the
+// end of the line's pass, not after the file's last line.
+TEST_F(DrawDesktop, another_source_shows_at_the_end_of_the_pass_on_the_screen) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "line " + std::to_string(i) + " of a long message file\r\n";
+  const std::wstring longFile = m_dir.File(L"long.txt");
+  const std::wstring shortFile = m_dir.File(L"short.txt");
+  WriteBytes(longFile, lines);
+  WriteBytes(shortFile, "xy\r\n");
+  const std::string section =
+      "[WINDOW0]\r\nleft=20\r\ntop=100\r\nwidth=700\r\nfontsize=18\r\nmovepix=8\r\n"
+      "drawinterval=2\r\nfilename=";
+  WriteBytes(Ini(), section + Utf8(longFile) + "\r\n");
+  Process draw = StartDraw(L"0", L"0");
+  Shown(L"Zentaline Draw (0)");
+  const auto imageWidth = [&] { return std::atoi(ReadReport(Report(L"0"))["image"].c_str()); };
+  ASSERT_TRUE(WaitUntil([&] { return imageWidth() > 200; }));
+
+  WriteBytes(Ini(), section + Utf8(shortFile) + "\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] {
+    const int width = imageWidth();
+    return width > 0 && width < 200;
+  })) << "the file now named";
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+}
+
+// A relative filename is found beside the settings file, wherever draw.exe was started
+// from (here the test's own directory, not the settings file's).
+TEST_F(DrawDesktop, a_relative_filename_is_found_beside_the_settings_file) {
+  WriteBytes(m_dir.File(L"messages.txt"), "xy\r\n");
+  WriteBytes(Ini(), "[WINDOW0]\r\nleft=20\r\ntop=100\r\nwidth=700\r\nfontsize=18\r\n"
+                    "filename=messages.txt\r\n");
+  Process draw = StartDraw(L"0", L"0");
+  Shown(L"Zentaline Draw (0)");
+  std::string image;
+  EXPECT_TRUE(WaitUntil([&] { return !(image = ReadReport(Report(L"0"))["image"]).empty(); }));
+  // Two letters, not the missing-file message (each of its lines is far wider).
+  EXPECT_LT(std::atoi(image.c_str()), 200) << image;
   Broadcast({1});
   EXPECT_EQ(draw.Wait(10s), 0u);
 }

@@ -133,5 +133,38 @@ else
   fail "the settings file after the exit: $(iconv -f CP932 -t UTF-8 "$folder/zentaline.ini" | tr '\r\n' '  ')"
 fi
 
+# A relative filename is found beside the settings file, also when controller.exe starts
+# from another folder (as a shortcut starts it): the window shows the same block of lines
+# as when it starts from its own folder (its tick report gives the block's size).
+to_sjis >"$folder/zentaline.ini" <<'INI'
+[SYSTEM]
+readinterval=500
+childcount=1
+exename=draw.exe
+
+[WINDOW0]
+filename=メッセージ.txt
+scrolldir=2
+height=200
+INI
+shown_block() {  # shown_block DIR: the size of the block window 0 shows, started from DIR
+  rm -f "$work/ticks"
+  (cd "$1" && ZENTALINE_TICK_REPORT=$(windows_path "$work/ticks") \
+     exec "$repo/scripts/wine-run" --prefix "$prefix" "$folder/controller.exe") &
+  local controller=$!
+  wait_for '[ -n "$(tr -d "\r" <"$work/ticks" 2>/dev/null | grep "^image [1-9]")" ]' &&
+    tr -d '\r' <"$work/ticks" | grep '^image '
+  "$repo/scripts/wine-run" --prefix "$prefix" "$folder/controller.exe" --quit
+  wait_for '! kill -0 "$controller" 2>/dev/null' || fail "the controller started from $1 still runs"
+  probe gone "Zentaline Draw (0)" || fail "caption window 0 still open after --quit"
+}
+from_folder=$(shown_block "$folder")
+from_elsewhere=$(shown_block "$work")
+if [ -n "$from_folder" ] && [ "$from_elsewhere" = "$from_folder" ]; then
+  pass "started from another folder, the window finds its message file beside the settings"
+else
+  fail "the block shown from the folder [$from_folder], from elsewhere [$from_elsewhere]"
+fi
+
 [ "$failures" = 0 ] && echo "package test: all passed"
 exit $((failures > 0))

@@ -8,6 +8,7 @@
 //   win_probe menu                prints the rect of the open popup menu
 //   win_probe nomenu MS           exit 0 when no popup menu is open for MS milliseconds
 //   win_probe layout TITLE        prints "client W H", then "ID x y w h" for each control
+//   win_probe topmost TITLE       prints 1 when the window is in the topmost band, else 0
 //   win_probe checked TITLE ID    prints 1 or 0
 //   win_probe text TITLE ID       prints the control's text
 //   win_probe click TITLE ID      posts a click to the dialog's control ID
@@ -121,6 +122,10 @@ int wmain(int argc, wchar_t** argv) {
   if (!window) return 1;
   if (command == L"window") {
     PrintRect(window);
+    return 0;
+  }
+  if (command == L"topmost") {
+    std::printf("%d\n", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0 ? 1 : 0);
     return 0;
   }
   if (command == L"layout") {

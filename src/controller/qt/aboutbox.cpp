@@ -47,9 +47,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, platform::kFixedDialogFl
   ProgramIcon->setPixmap(controller::ProgramIcon().pixmap(64, 64));
 
   ProductName = AddLabel(Panel1, 88, 16, QStringLiteral("Zentaline"));
-  Version = AddLabel(Panel1, 88, 40, QStringLiteral("Version 1.0.0"));
-  Copyright = AddLabel(Panel1, 8, 80, QStringLiteral("Copyright (C) 2026 the Zentaline team"));
-  Comments = new QLabel(QStringLiteral("Caption text that scrolls across your desktop."), Panel1);
+  Version = AddLabel(Panel1, 88, 40, QStringLiteral("バージョン 1.0.0"));
+  Copyright = AddLabel(Panel1, 8, 80, QStringLiteral("© 2026 Zentaline 開発チーム"));
+  Comments = new QLabel(QStringLiteral("デスクトップを流れる字幕を表示します。"), Panel1);
   Comments->setWordWrap(true);
   Comments->setGeometry(8, 104, 265, 20);
 

@@ -20,6 +20,7 @@
 #include "instance_request.h"
 #include "japanese_ui.h"
 #include "main.h"
+#include "program_name.h"
 #include "tray.h"
 #include "settings_location.h"
 #include "settings_path.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace zentaline::controller;
+using zentaline::platform::ProgramName;
 using zentaline::platform::SendInstanceRequest;
 
 // The settings file's path as the controller names it (absolute, not yet created).
@@ -65,7 +67,8 @@ std::string PrepareSettingsFile(const std::string& path) {
   if (choice.place == zentaline::SettingsPlace::PerUser) {
     const std::string failure =
         zentaline::CreatePerUserFile(path, zentaline::InstalledDefaultsPath(inputs.programDir));
-    if (!failure.empty()) std::fprintf(stderr, "controller: %s\n", failure.c_str());
+    if (!failure.empty())
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), failure.c_str());
   }
   ::setenv("ZENTALINE_INI", path.c_str(), 1);
   return path;
@@ -74,19 +77,22 @@ std::string PrepareSettingsFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0) zentaline::platform::SetProgramName(argv[0]);
   const CommandLine line = zentaline::controller::ParseCommandLine(
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (line.action) {
     case CommandLine::Help:
-      std::fputs(zentaline::controller::UsageText(zentaline::CurrentSettingsFile().path).c_str(),
-                 stdout);
+      std::fputs(
+          zentaline::controller::UsageText(ProgramName(), zentaline::CurrentSettingsFile()).c_str(),
+          stdout);
       return 0;
     case CommandLine::Version:
       std::printf("zentaline %s\n", ZENTALINE_VERSION);
       return 0;
     case CommandLine::Invalid:
-      std::fprintf(stderr, "controller: %s\n\n%s", line.error.c_str(),
-                   zentaline::controller::UsageText(zentaline::CurrentSettingsFile().path).c_str());
+      std::fprintf(stderr, "%s: %s\n\n%s", ProgramName().c_str(), line.error.c_str(),
+                   zentaline::controller::UsageText(ProgramName(), zentaline::CurrentSettingsFile())
+                       .c_str());
       return zentaline::controller::kUsageExitCode;
     case CommandLine::Quit:
     case CommandLine::About:
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   if (zentaline::platform::UsesXcbPlatform()) {
     if (const std::string problem = zentaline::platform::XDisplayProblem(); !problem.empty()) {
-      std::fprintf(stderr, "controller: %s\n", problem.c_str());
+      std::fprintf(stderr, "%s: %s\n", ProgramName().c_str(), problem.c_str());
       return 1;
     }
   }
@@ -130,9 +136,9 @@ int main(int argc, char** argv) {
     return HandOver(key, Request{Request::Start}, settingsPath, true);
   if (claim.outcome == zentaline::platform::InstanceClaim::Unavailable)
     std::fprintf(stderr,
-                 "controller: %s; this controller cannot be found by later starts or steered "
+                 "%s: %s; this controller cannot be found by later starts or steered "
                  "from the command line\n",
-                 claim.problem.c_str());
+                 ProgramName().c_str(), claim.problem.c_str());
 
   const std::string iniPath = PrepareSettingsFile(settingsPath);
   try {

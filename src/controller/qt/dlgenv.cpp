@@ -191,16 +191,18 @@ void TFM_DlgEnv::ShowFontSize() { ED_FontSize->setText(QString::number(m_editFon
 
 void TFM_DlgEnv::BT_BackColorChangeClick() {
   // The chooser is a child: should this dialog be freed while the chooser runs, the
-  // chooser goes with it and nothing below touches either.
-  QPointer<QColorDialog> chooser = new QColorDialog(m_colorDialogColor, this);
+  // chooser goes with it and nothing below touches either. It opens at the colour shown.
+  QPointer<QColorDialog> chooser = new QColorDialog(PaintColor(m_backColor), this);
   chooser->setWindowTitle(QStringLiteral("色の設定"));
   platform::KeepUnminimized(chooser);
+  platform::KeepAboveCaptions(chooser);
   const int result = chooser->exec();
   if (!chooser) return;
   const QColor chosen = chooser->selectedColor();
   delete chooser;
   if (result != QDialog::Accepted) return;
-  m_colorDialogColor = chosen;
+  // The same colour keeps the value as loaded, high byte and all.
+  if (ColorValueOf(chosen) == (m_backColor & 0x00ffffff)) return;
   m_backColor = ColorValueOf(chosen);
   PN_BackColorReview->SetColor(m_backColor);
 }

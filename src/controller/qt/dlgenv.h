@@ -82,8 +82,6 @@ class TFM_DlgEnv : public QDialog {
   // The face was chosen in the font chooser since the load: an apply writes it in the
   // file's own encoding. A loaded face is written back as the bytes it was read as.
   bool m_faceChosen = false;
-  // The colour chooser opens on this: black at first, then the colour last confirmed.
-  QColor m_colorDialogColor = Qt::black;
 
   QGroupBox* GB_BackColor;
   ColorReview* PN_BackColorReview;

@@ -364,6 +364,7 @@ void FontChooser::ColorActivated(int index) {
         new QColorDialog(PaintColor(m_color->itemData(m_lastColorIndex).toUInt()), this);
     dialog->setWindowTitle(QStringLiteral("色の設定"));
     platform::KeepUnminimized(dialog);
+    platform::KeepAboveCaptions(dialog);
     const int result = dialog->exec();
     if (!dialog) return;
     const QColor chosen = dialog->selectedColor();

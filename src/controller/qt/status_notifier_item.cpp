@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "program_name.h"
 #include "status_notifier_menu.h"
 
 namespace zentaline::controller {
@@ -81,8 +82,8 @@ void StatusNotifierItem::Register() {
     if (!bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors) ||
         !bus.registerObject(kMenuPath, &m_menu, QDBusConnection::ExportAdaptors) ||
         !bus.registerService(m_service)) {
-      std::fprintf(stderr, "controller: cannot export the tray icon on the session bus: %s\n",
-                   qPrintable(bus.lastError().message()));
+      std::fprintf(stderr, "%s: cannot export the tray icon on the session bus: %s\n",
+                   platform::ProgramName().c_str(), qPrintable(bus.lastError().message()));
       return;
     }
     m_exported = true;
@@ -95,8 +96,8 @@ void StatusNotifierItem::Register() {
   connect(pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* done) {
     const QDBusPendingReply<> reply = *done;
     if (reply.isError())
-      std::fprintf(stderr, "controller: the tray did not take the icon: %s\n",
-                   qPrintable(reply.error().message()));
+      std::fprintf(stderr, "%s: the tray did not take the icon: %s\n",
+                   platform::ProgramName().c_str(), qPrintable(reply.error().message()));
     done->deleteLater();
   });
 }

@@ -15,6 +15,7 @@
 #include "control_message_dbus.h"
 #include "child_process_posix.h"
 #include "dlgenv.h"
+#include "program_name.h"
 
 namespace zentaline::controller {
 namespace {
@@ -47,9 +48,9 @@ void QtTray::OpenControlChannel(std::uint32_t settingsKey) {
   // this session): the windows that take their codes from the bus do not hear this one.
   if (!m_busControl->Claimed() && QDBusConnection::sessionBus().isConnected())
     std::fprintf(stderr,
-                 "controller: the session bus name %s is taken; caption windows without an X "
+                 "%s: the session bus name %s is taken; caption windows without an X "
                  "display do not get this controller's codes\n",
-                 m_busControl->Name().c_str());
+                 platform::ProgramName().c_str(), m_busControl->Name().c_str());
 }
 
 // On the X root for the windows of the X display, and on the session bus for those that
@@ -117,8 +118,8 @@ void QtTray::ShowTrayIcon() {
   if (!m_filtering) qApp->installEventFilter(this);
   m_filtering = true;
   if (!QSystemTrayIcon::isSystemTrayAvailable())
-    std::fputs("controller: no notification area found yet; the icon appears when one starts\n",
-               stderr);
+    std::fprintf(stderr, "%s: no notification area found yet; the icon appears when one starts\n",
+                 platform::ProgramName().c_str());
   TrayIcon1->show();
 }
 

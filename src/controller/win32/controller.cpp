@@ -13,6 +13,7 @@
 #include "instance_channel.h"
 #include "instance_request.h"
 #include "main.h"
+#include "program_name.h"
 #include "settings_location.h"
 #include "settings_path.h"
 #include "tray.h"
@@ -36,15 +37,15 @@ int RunLoop(const zentaline::controller::Win32Tray& tray) {
   return 0;
 }
 
-// The arguments after the program's name, as UTF-8.
-std::vector<std::string> Arguments() {
-  std::vector<std::string> arguments;
+// The words of the command line as UTF-8, the program's name first.
+std::vector<std::string> Words() {
+  std::vector<std::string> words;
   int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(zentaline::platform::Utf8FromWide(words[i]));
-  LocalFree(words);
-  return arguments;
+  LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (split == nullptr) return words;
+  for (int i = 0; i < count; ++i) words.push_back(zentaline::platform::Utf8FromWide(split[i]));
+  LocalFree(split);
+  return words;
 }
 
 // Text for standard output or error. A program started from a script with its output
@@ -79,21 +80,27 @@ int HandOver(const std::string& key, const Request& request, const std::string& 
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   zentaline::platform::SetApplicationTitle(L"Zentaline Controller");
-  const std::string iniPath = zentaline::CurrentSettingsFile().path;
-  const CommandLine line = zentaline::controller::ParseCommandLine(Arguments());
+  const zentaline::SettingsChoice settings = zentaline::CurrentSettingsFile();
+  const std::string& iniPath = settings.path;
+  const std::vector<std::string> words = Words();
+  if (!words.empty()) zentaline::platform::SetProgramName(words[0]);
+  const std::string& program = zentaline::platform::ProgramName();
+  const CommandLine line = zentaline::controller::ParseCommandLine(
+      std::vector<std::string>(words.begin() + (words.empty() ? 0 : 1), words.end()));
   // The settings file's controller in this session (the session is the names' namespace).
   const std::string key = zentaline::controller::InstanceKey(
       zentaline::platform::CanonicalSettingsPath(iniPath), "");
   switch (line.action) {
     case CommandLine::Help:
-      Print(stdout, STD_OUTPUT_HANDLE, zentaline::controller::UsageText(iniPath), false);
+      Print(stdout, STD_OUTPUT_HANDLE, zentaline::controller::UsageText(program, settings), false);
       return 0;
     case CommandLine::Version:
       Print(stdout, STD_OUTPUT_HANDLE, "zentaline " ZENTALINE_VERSION "\n", false);
       return 0;
     case CommandLine::Invalid:
       Print(stderr, STD_ERROR_HANDLE,
-            "controller: " + line.error + "\n\n" + zentaline::controller::UsageText(iniPath), true);
+            program + ": " + line.error + "\n\n" + zentaline::controller::UsageText(program, settings),
+            true);
       return zentaline::controller::kUsageExitCode;
     case CommandLine::Quit:
     case CommandLine::About:
@@ -115,7 +122,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return HandOver(key, Request{Request::Start}, iniPath, true);
   if (claim.outcome == zentaline::platform::InstanceClaim::Unavailable)
     Print(stderr, STD_ERROR_HANDLE,
-          "controller: " + claim.problem +
+          program + ": " + claim.problem +
               "; this controller cannot be found by later starts or steered from the command line\n",
           false);
   try {

@@ -98,6 +98,18 @@ int PixelsPerInchY(HWND window) {
   return dpi;
 }
 
+// The program's icon in the title bar, where a dialog shows the system's generic one. The
+// pictures are shared ones of the module: the system frees them, not the dialog.
+void ShowProgramIcon(HWND dialog) {
+  const auto load = [](int metricX, int metricY) {
+    return reinterpret_cast<LPARAM>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_ZENTALINE),
+                                               IMAGE_ICON, GetSystemMetrics(metricX),
+                                               GetSystemMetrics(metricY), LR_SHARED));
+  };
+  SendMessageW(dialog, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
+  SendMessageW(dialog, WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
+}
+
 }  // namespace
 
 TFM_DlgEnv::TFM_DlgEnv(int windowNo, IniFile& iniFile, WatcherControl& watcher, TFM_DlgEnv*& self)
@@ -143,6 +155,7 @@ INT_PTR TFM_DlgEnv::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetWindowTextW(m_dialog, Caption(m_windowNo).c_str());
+      ShowProgramIcon(m_dialog);
       PlaceDialog(m_dialog, kClientWidth, kClientHeight, kPlaces);
       ShowLook();
       return TRUE;  // the system gives the focus to the first control
@@ -225,11 +238,12 @@ void TFM_DlgEnv::BT_BackColorChangeClick() {
   CHOOSECOLORW chooser{};
   chooser.lStructSize = sizeof chooser;
   chooser.hwndOwner = m_dialog;
-  chooser.rgbResult = m_colorDialogColor;
+  // It opens at the colour shown.
+  chooser.rgbResult = m_look.backColor & 0x00ffffff;
   chooser.lpCustColors = m_customColors;
   chooser.Flags = CC_RGBINIT | CC_ANYCOLOR;
-  if (!ChooseColorW(&chooser)) return;
-  m_colorDialogColor = chooser.rgbResult;
+  // The same colour keeps the value as loaded, high byte and all.
+  if (!ChooseColorW(&chooser) || chooser.rgbResult == (m_look.backColor & 0x00ffffff)) return;
   m_look.backColor = chooser.rgbResult;
   InvalidateRect(GetDlgItem(m_dialog, IDC_PN_BACKCOLORREVIEW), nullptr, TRUE);
 }

@@ -64,8 +64,6 @@ class TFM_DlgEnv {
   // an apply writes it in the file's own encoding. A loaded face is written back as the
   // bytes it was read as.
   bool m_faceChosen = false;
-  // The colour chooser opens on this: black at first, then the colour last confirmed.
-  COLORREF m_colorDialogColor = RGB(0, 0, 0);
   COLORREF m_customColors[16] = {};
 };
 

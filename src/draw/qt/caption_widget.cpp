@@ -196,7 +196,7 @@ void CaptionWidget::mousePressEvent(QMouseEvent* event) {
   // start of a drag.
   if (!m_x11->LeftButtonDown()) return;
   const QPoint at = event->position().toPoint();
-  const HitCode code = WMNCHitTest(at.x(), at.y(), width(), height());
+  const HitCode code = m_form->HitTest(at.x(), at.y(), width(), height());
   const QPoint pointer = event->globalPosition().toPoint();
   if (m_x11->StartSystemMoveResize(pointer, static_cast<int>(EdgeFor(code)))) {
     // Released while the request was on its way: the window manager would follow the
@@ -229,7 +229,7 @@ void CaptionWidget::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const QPoint at = event->position().toPoint();
-  const Qt::CursorShape shape = CursorFor(WMNCHitTest(at.x(), at.y(), width(), height()));
+  const Qt::CursorShape shape = CursorFor(m_form->HitTest(at.x(), at.y(), width(), height()));
   if (cursor().shape() != shape) setCursor(shape);
 }
 

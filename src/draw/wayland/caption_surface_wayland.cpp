@@ -568,8 +568,9 @@ void CaptionSurfaceWayland::CommitFrame() {
 // The pointer
 
 void CaptionSurfaceWayland::UpdateCursor(double x, double y) {
-  const char* name = CursorFor(WMNCHitTest(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                                           m_geometry.width, m_geometry.height));
+  const char* name =
+      CursorFor(m_form->HitTest(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                m_geometry.width, m_geometry.height));
   if (name == m_cursorName) return;
   m_cursorName = name;
   m_display->SetCursor(m_pointerSerial, name);
@@ -608,9 +609,9 @@ void CaptionSurfaceWayland::PointerButton(std::uint32_t button, bool pressed) {
     m_drag.reset();
     return;
   }
-  const HitCode code = WMNCHitTest(static_cast<std::int32_t>(m_pointerX),
-                                   static_cast<std::int32_t>(m_pointerY), m_geometry.width,
-                                   m_geometry.height);
+  const HitCode code = m_form->HitTest(static_cast<std::int32_t>(m_pointerX),
+                                       static_cast<std::int32_t>(m_pointerY), m_geometry.width,
+                                       m_geometry.height);
   m_form->MovedByUser();
   m_drag = Drag{code, m_eventOrigin.x + m_pointerX, m_eventOrigin.y + m_pointerY, m_geometry};
 }

@@ -201,6 +201,12 @@ void CaptionSurfaceWin32::SetTransparent(bool on, std::uint32_t key) {
   CaptionWindow::SetTransparent(on);
 }
 
+LRESULT CaptionSurfaceWin32::HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                                     std::int32_t outerHeight) const {
+  if (m_form == nullptr) return CaptionWindow::HitTest(x, y, outerWidth, outerHeight);
+  return m_form->HitTest(x, y, outerWidth, outerHeight);
+}
+
 SavedGeometry::Rect CaptionSurfaceWin32::Geometry() const {
   const RECT outer = CaptionWindow::Geometry();
   return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};

@@ -38,6 +38,8 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   bool Finished() const { return m_form->Finished(); }
 
  private:
+  LRESULT HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                  std::int32_t outerHeight) const override;
   // CaptionSurface: the geometry as the system has it; requests go straight to it.
   SavedGeometry::Rect Geometry() const override;
   std::optional<SavedGeometry::Rect> RequestGeometry(const GeometryRequest& request) override;

@@ -140,6 +140,11 @@ void CaptionWindow::SetGeometry(int x, int y, int width, int height) {
   SetWindowPos(Handle(), nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+LRESULT CaptionWindow::HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                               std::int32_t outerHeight) const {
+  return WMNCHitTest(x, y, outerWidth, outerHeight, false);
+}
+
 LRESULT CaptionWindow::OnNcHitTest(LPARAM lParam) const {
   // Where the system still asks (another window of the same thread), the point belongs to
   // what lies beneath.
@@ -147,7 +152,7 @@ LRESULT CaptionWindow::OnNcHitTest(LPARAM lParam) const {
   POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ScreenToClient(Handle(), &point);
   const RECT outer = Geometry();
-  return WMNCHitTest(point.x, point.y, outer.right - outer.left, outer.bottom - outer.top);
+  return HitTest(point.x, point.y, outer.right - outer.left, outer.bottom - outer.top);
 }
 
 LRESULT CaptionWindow::OnEraseBackground(WPARAM wParam) const {

@@ -46,6 +46,12 @@ class CaptionWindow : public platform::Window {
   // Moves and sizes the window without activating it or changing its z-order.
   void SetGeometry(int x, int y, int width, int height);
 
+ protected:
+  // What a press at (x, y) of the client area does to a window of that outer size; until
+  // the caption's layout is known, every edge resizes.
+  virtual LRESULT HitTest(std::int32_t x, std::int32_t y, std::int32_t outerWidth,
+                          std::int32_t outerHeight) const;
+
  private:
   LRESULT OnNcHitTest(LPARAM lParam) const;
   LRESULT OnEraseBackground(WPARAM wParam) const;
