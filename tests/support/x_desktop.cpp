@@ -227,6 +227,24 @@ std::vector<xcb_window_t> XDesktop::Children(xcb_window_t window) {
   return children;
 }
 
+xcb_window_t XDesktop::TopLevel(xcb_window_t window) {
+  for (;;) {
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_c, xcb_query_tree(m_c, window), nullptr));
+    if (!tree) return 0;
+    if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) return window;
+    window = tree->parent;
+  }
+}
+
+xcb_window_t XDesktop::TopLevelUnderPointer(int x, int y) {
+  xcb_warp_pointer(m_c, XCB_WINDOW_NONE, m_root, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                   static_cast<std::int16_t>(y));
+  Reply<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr));
+  return pointer ? pointer->child : 0;
+}
+
 xcb_window_t XDesktop::TrayIcon(std::uint32_t pid) {
   std::vector<xcb_window_t> pending = Children(m_root);
   while (!pending.empty()) {
