@@ -79,6 +79,11 @@ TEST_F(DrawTest, clickthrough_lets_clicks_reach_the_window_beneath_until_code_2_
     ASSERT_TRUE(underPointer(x.TopLevel(window)))
         << "under the pointer: " << seen << ", the caption's top level: " << x.TopLevel(window);
     Xdotool({"mousemove", "300", "270", "mousedown", "1"});
+    // Motion before the window manager has taken the drag does not move the window.
+    if (windowManagerMoves) {
+      EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
+          << "the window manager did not take the drag";
+    }
     Xdotool({"mousemove", "320", "280"});
     Xdotool({"mousemove", "340", "290"});
     EXPECT_TRUE(WaitUntil([&] {

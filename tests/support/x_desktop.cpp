@@ -245,6 +245,14 @@ xcb_window_t XDesktop::TopLevelUnderPointer(int x, int y) {
   return pointer ? pointer->child : 0;
 }
 
+bool XDesktop::KeyboardGrabbed() {
+  const auto cookie = xcb_grab_keyboard(m_c, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC);
+  xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
+  Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(m_c, cookie, nullptr));
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 xcb_window_t XDesktop::TrayIcon(std::uint32_t pid) {
   std::vector<xcb_window_t> pending = Children(m_root);
   while (!pending.empty()) {

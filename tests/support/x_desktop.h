@@ -106,6 +106,13 @@ class XDesktop {
   // That popup's window; 0 when none is shown.
   xcb_window_t Popup(std::uint32_t pid);
 
+  // Whether another client holds the keyboard grabbed. A window manager's move or size
+  // loop (openbox's) grabs it, for the keys that steer or cancel it, while a press in a
+  // window grabs only the pointer: so it tells that the window manager has taken a drag
+  // and follows the pointer from now on. The check takes a grab of its own and lets it go
+  // in the same batch of requests.
+  bool KeyboardGrabbed();
+
   // The owner of a selection such as "_NET_WM_CM_S0"; nothing when unowned.
   std::optional<xcb_window_t> SelectionOwner(std::string_view selection);
 
