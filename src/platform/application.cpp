@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,11 +13,18 @@
 #include "fixed_dialog.h"
 #include "text.h"
 #include "text_decode.h"
+#include "x_display.h"
 
 namespace zentaline::platform {
 
 Application::Application(int& argc, char** argv, QString title)
-    : QApplication(argc, argv), m_title(std::move(title)) {}
+    : QApplication(argc, argv), m_title(std::move(title)) {
+  // A write to a socket whose peer has gone (the X server, the session bus) fails with
+  // EPIPE and the connection reports its end, instead of the signal ending the program
+  // without a word. Children start with every signal at its default.
+  std::signal(SIGPIPE, SIG_IGN);
+  ReportConnectionLossInOneLine();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

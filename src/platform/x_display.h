@@ -18,4 +18,10 @@ bool UsesXcbPlatform();
 // The X connection of the running QGuiApplication on the xcb platform; nullptr without one.
 xcb_connection_t* ApplicationConnection();
 
+// The end of the application's X connection (the server gone) prints one line and exits 1,
+// whichever notices it first: Qt's event reader, or Xlib, on which Qt's connection is built
+// and which notices it when Qt flushes at the end of a pass of the event loop. Call once the
+// application object exists; without an X connection it does nothing.
+void ReportConnectionLossInOneLine();
+
 }  // namespace zentaline::platform

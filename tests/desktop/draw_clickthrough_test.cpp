@@ -47,6 +47,18 @@ TEST_F(DrawTest, clickthrough_lets_clicks_reach_the_window_beneath_until_code_2_
     Start("fixedtext=Alpha\nscrolldir=2\nleft=250\ntop=250\nwidth=300\nheight=60\nstayontop=1\n"
           "clickthrough=1\n");
     ASSERT_EQ(InputRectangles(*this), 0);
+    // A window manager gives its frame the caption's input shape once it has seen it change:
+    // until then a press stops at the frame. Each press waits until the pointer, where the
+    // caption stands, reaches the window the press is meant for.
+    xcb_window_t beneath = 0;
+    for (const xcb_window_t top : x.Children(x.root()))
+      if (x.Title(top) == "click_target") beneath = top;
+    xcb_window_t seen = 0;
+    auto underPointer = [&](xcb_window_t expected) {
+      return WaitUntil([&] { return (seen = x.TopLevelUnderPointer(300, 270)) == expected; });
+    };
+    ASSERT_TRUE(underPointer(beneath))
+        << "under the pointer: " << seen << ", the window beneath: " << beneath;
 
     // A click on the caption reaches the window beneath, where the caption is.
     Xdotool({"mousemove", "300", "270", "click", "1"});
@@ -64,7 +76,14 @@ TEST_F(DrawTest, clickthrough_lets_clicks_reach_the_window_beneath_until_code_2_
     Set("clickthrough", "0");
     Send({"2"});
     ASSERT_TRUE(WaitUntil([&] { return InputRectangles(*this) == 1; }));
+    ASSERT_TRUE(underPointer(x.TopLevel(window)))
+        << "under the pointer: " << seen << ", the caption's top level: " << x.TopLevel(window);
     Xdotool({"mousemove", "300", "270", "mousedown", "1"});
+    // Motion before the window manager has taken the drag does not move the window.
+    if (windowManagerMoves) {
+      EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
+          << "the window manager did not take the drag";
+    }
     Xdotool({"mousemove", "320", "280"});
     Xdotool({"mousemove", "340", "290"});
     EXPECT_TRUE(WaitUntil([&] {

@@ -15,13 +15,7 @@ void DrawTest::TearDown() {
 
 void DrawTest::Start(const std::string& keys, const std::string& number,
                      const std::vector<std::string>& env, const std::string& cwd) {
-  section = "WINDOW" + number;
-  ini = dir.Write("zentaline.ini", "[" + section + "]\nfontname=DejaVu Sans\nbackcolor=" +
-                                       kBackSetting + "\nfontcolor=" + kTextSetting + "\n" +
-                                       keys);
-  std::vector<std::string> environment = env;
-  environment.push_back("ZENTALINE_INI=" + ini);
-  draw = Child::Start({bin("draw"), number}, {.env = environment, .cwd = cwd});
+  Launch(keys, number, env, cwd);
   const std::string title = "Zentaline Draw (" + number + ")";
   std::vector<xcb_window_t> found;
   ASSERT_TRUE(WaitUntil([&] {
@@ -34,6 +28,17 @@ void DrawTest::Start(const std::string& keys, const std::string& number,
     return found.size() == 1 && x.Mapped(found[0]);
   }, 20s)) << draw->Errors();
   window = found[0];
+}
+
+void DrawTest::Launch(const std::string& keys, const std::string& number,
+                      const std::vector<std::string>& env, const std::string& cwd) {
+  section = "WINDOW" + number;
+  ini = dir.Write("zentaline.ini", "[" + section + "]\nfontname=DejaVu Sans\nbackcolor=" +
+                                       kBackSetting + "\nfontcolor=" + kTextSetting + "\n" +
+                                       keys);
+  std::vector<std::string> environment = env;
+  environment.push_back("ZENTALINE_INI=" + ini);
+  draw = Child::Start({bin("draw"), number}, {.env = environment, .cwd = cwd});
 }
 
 void DrawTest::Set(const std::string& key, const std::string& value) {
@@ -79,6 +84,17 @@ bool DrawTest::BoundingShaped() {
     std::free(reply);
   }
   return shaped;
+}
+
+int DrawTest::ShapeRectangles() {
+  int count = -1;
+  if (auto* reply = xcb_shape_get_rectangles_reply(
+          x.connection(), xcb_shape_get_rectangles(x.connection(), window, XCB_SHAPE_SK_BOUNDING),
+          nullptr)) {
+    count = reply->rectangles_len;
+    std::free(reply);
+  }
+  return count;
 }
 
 WithoutMoveResizeSupport::WithoutMoveResizeSupport(XDesktop& x)

@@ -37,6 +37,9 @@ class DrawTest : public ::testing::Test {
   // in the test's current directory.
   void Start(const std::string& keys, const std::string& number = "0",
              const std::vector<std::string>& env = {}, const std::string& cwd = "");
+  // The same without waiting for the window.
+  void Launch(const std::string& keys, const std::string& number = "0",
+              const std::vector<std::string>& env = {}, const std::string& cwd = "");
   // Sets a key of the window's section, as a user editing the file does.
   void Set(const std::string& key, const std::string& value);
   std::string Get(const std::string& key);
@@ -50,6 +53,8 @@ class DrawTest : public ::testing::Test {
   QImage Shot();
   std::uint8_t Depth();
   bool BoundingShaped();
+  // The rectangles of the window's bounding shape; -1 when it cannot be read.
+  int ShapeRectangles();
 
   XDesktop x;
   TempDir dir;

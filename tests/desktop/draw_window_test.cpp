@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "draw_fixture.h"
 
@@ -239,44 +240,104 @@ TEST_F(DrawTest, transparent_window_shows_the_desktop_through_key_pixels) {
   EXPECT_EQ(x.FindWindows("Zentaline Draw (0)"), std::vector<xcb_window_t>{created});
 }
 
-// Moving transparent text at fast and slow tick rates, with and without a compositor:
-// every pixel of the window area is either the font colour or the desktop behind it, in
-// every one of many screenshots. (The fixture's font colour is neither black nor white,
-// so that text drawn in the wrong colour shows.)
+// Holds the desktop's window manager stopped while it lives, as a loaded machine holds it
+// back: whatever it does in answer to a window's changes comes late.
+class StalledWindowManager {
+ public:
+  StalledWindowManager() {
+    const char* display = std::getenv("DISPLAY");
+    for (const ProcessInfo& wm : ProcessesWithEnv("openbox", "DISPLAY", display ? display : ""))
+      m_pids.push_back(wm.pid);
+    for (const pid_t pid : m_pids) ::kill(pid, SIGSTOP);
+  }
+  ~StalledWindowManager() {
+    for (const pid_t pid : m_pids) ::kill(pid, SIGCONT);
+  }
+  StalledWindowManager(const StalledWindowManager&) = delete;
+  StalledWindowManager& operator=(const StalledWindowManager&) = delete;
+  bool Stalled() const { return !m_pids.empty(); }
+
+ private:
+  std::vector<pid_t> m_pids;
+};
+
+// Moving transparent text at fast and slow tick rates, with and without a compositor, and
+// with a window manager that comes late (it frames the window after its first shapes, and
+// its frame takes the window's shape only when it gets to it): every pixel of the window
+// area is either the font colour or the desktop behind it, in every one of many
+// screenshots. (The fixture's font colour is neither black nor white, so that text drawn
+// in the wrong colour shows.)
 TEST_F(DrawTest, moving_transparent_text_keeps_its_colour_at_every_tick_rate) {
+  const std::string title = "Zentaline Draw (0)";
   for (const char* interval : {"1", "10"}) {
     SCOPED_TRACE(std::string("drawinterval=") + interval);
-    Start(std::string("fixedtext=Zentaline moving words\nfontsize=20\nleft=100\ntop=300\n"
-                      "width=500\nmovepix=1\ntransparent=1\ndrawinterval=") +
-          interval + "\n");
+    {
+      // The window shapes itself before the window manager takes it.
+      const StalledWindowManager stalled;
+      ASSERT_TRUE(stalled.Stalled());
+      Launch(std::string("fixedtext=Zentaline moving words\nfontsize=20\nleft=100\ntop=300\n"
+                         "width=500\nmovepix=1\ntransparent=1\ndrawinterval=") +
+             interval + "\n");
+      ASSERT_TRUE(WaitUntil([&] {
+        window = 0;
+        for (const xcb_window_t top : x.Children(x.root()))
+          if (x.Title(top) == title) window = top;
+        return window != 0 && ShapeRectangles() > 0;
+      })) << draw->Errors();
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+      return x.FindWindows(title) == std::vector<xcb_window_t>{window} && x.Mapped(window) &&
+             CountPixels(Shot(), kText) > 20;
+    })) << draw->Errors();
+
+    std::vector<QRgb> desktop;
     const QImage outside = x.Grab({0, 0, 40, 40});
-    auto wrongPixels = [&](int& text) {
+    for (int y = 0; y < outside.height(); ++y)
+      for (int i = 0; i < outside.width(); ++i)
+        if (std::find(desktop.begin(), desktop.end(), outside.pixel(i, y) & 0xFFFFFF) ==
+            desktop.end())
+          desktop.push_back(outside.pixel(i, y) & 0xFFFFFF);
+    // Pixels of neither colour in 40 screenshots, and what they showed.
+    struct Seen {
       int wrong = 0;
+      int shots = 0;  // that showed any
+      QRgb first = 0;
+      int text = 0;
+    };
+    auto look = [&] {
+      Seen seen;
       for (int shot = 0; shot < 40; ++shot) {
         const QImage image = Shot();
+        const int before = seen.wrong;
         for (int y = 0; y < image.height(); ++y)
           for (int i = 0; i < image.width(); ++i) {
             const QRgb pixel = image.pixel(i, y) & 0xFFFFFF;
             if (pixel == (kText & 0xFFFFFF)) {
-              ++text;
-            } else if (CountPixels(outside, pixel) == 0) {
-              ++wrong;
+              ++seen.text;
+            } else if (std::find(desktop.begin(), desktop.end(), pixel) == desktop.end()) {
+              if (seen.wrong++ == 0) seen.first = pixel;
             }
           }
+        seen.shots += seen.wrong > before;
       }
-      return wrong;
+      return seen;
     };
-    ASSERT_TRUE(WaitUntil([&] { return BoundingShaped() && CountPixels(Shot(), kText) > 20; }));
-    int text = 0;
-    EXPECT_EQ(wrongPixels(text), 0) << "without a compositor";
-    EXPECT_GT(text, 40 * 20);
+    auto expectRight = [&](const Seen& seen, const char* when) {
+      EXPECT_EQ(seen.wrong, 0) << when << ": in " << seen.shots << " of 40 screenshots, first #"
+                               << std::hex << seen.first;
+      EXPECT_GT(seen.text, 40 * 20) << when;
+    };
+    {
+      // The frame does not follow the window's shape by itself now.
+      const StalledWindowManager stalled;
+      expectRight(look(), "without a compositor, the window manager held back");
+    }
+    expectRight(look(), "without a compositor");
 
     Child compositor = Child::Start({"xcompmgr"});
     ASSERT_TRUE(WaitUntil([&] { return x.SelectionOwner("_NET_WM_CM_S0").has_value(); }));
     ASSERT_TRUE(WaitUntil([&] { return !BoundingShaped() && CountPixels(Shot(), kText) > 20; }));
-    text = 0;
-    EXPECT_EQ(wrongPixels(text), 0) << "with a compositor";
-    EXPECT_GT(text, 40 * 20);
+    expectRight(look(), "with a compositor");
     compositor.Signal(SIGTERM);
     compositor.Wait();
     draw->Kill();

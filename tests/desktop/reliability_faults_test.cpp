@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,17 +48,24 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// Starts a private X server (no window manager, no tray) on a free display; its name, or
+// "" when it did not come up.
+std::string StartXServer(std::optional<Child>& xvfb) {
+  xvfb = Child::Start({"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                       "800x600x24"});
+  if (!WaitUntil([&] { return xvfb->Output().find('\n') != std::string::npos; }, 20s)) return "";
+  return ":" + xvfb->Output().substr(0, xvfb->Output().find('\n'));
+}
+
 // A private X server (no window manager, no tray) for this test alone, on a free display.
 TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
   const int rounds = Soak() ? 5 : 1;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir dir;
-    Child xvfb = Child::Start({"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", "800x600x24"});
-    ASSERT_TRUE(WaitUntil([&] { return xvfb.Output().find('\n') != std::string::npos; }, 20s))
-        << xvfb.Errors();
-    const std::string display = ":" + xvfb.Output().substr(0, xvfb.Output().find('\n'));
+    std::optional<Child> xvfb;
+    const std::string display = StartXServer(xvfb);
+    ASSERT_FALSE(display.empty()) << xvfb->Errors();
     fs::create_directory(dir.File("runtime"));
     fs::permissions(dir.File("runtime"), fs::perms::owner_all);
 
@@ -96,7 +104,7 @@ TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
     }, 30s)) << controller.Errors();
 
     const auto start = std::chrono::steady_clock::now();
-    xvfb.Kill();
+    xvfb->Kill();
     const auto drawStatus = draw.process.Wait(20s);
     const long long drawMs = MsSince(start);
     const auto controllerStatus = controller.Wait(20s);
@@ -128,6 +136,35 @@ TEST(reliability_faults, x_server_going_away_ends_every_program_with_one_line) {
     std::printf("server gone: draw ended after %lld ms, controller after %lld ms, all after %lld ms\n",
                 drawMs, controllerMs, allMs);
   }
+}
+
+// Qt's connection is built on Xlib, which notices the server's end too when Qt flushes
+// through it at the end of a pass of the event loop: held up there, Xlib notices it every
+// time, and the line is the same.
+TEST(reliability_faults, x_server_going_away_while_xlib_flushes_ends_with_the_same_line) {
+  TempDir dir;
+  std::optional<Child> xvfb;
+  const std::string display = StartXServer(xvfb);
+  ASSERT_FALSE(display.empty()) << xvfb->Errors();
+  const std::string ini =
+      dir.Write("zentaline.ini", "[WINDOW7]\nfixedtext=seven\ndrawinterval=0\n");
+  Caption draw = StartCaption(dir, ini, "7",
+                              {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                               "LD_PRELOAD=" + tool("slow_xlib_flush.so")});
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto report = ReadTickReport(draw.tickReport);
+    return report && report->handled > 0;
+  }, 30s)) << draw.process.Errors();
+
+  xvfb->Kill();
+  const auto status = draw.process.Wait(20s);
+  ASSERT_TRUE(status) << "draw still runs";
+  EXPECT_EQ(status->signal, 0);
+  EXPECT_NE(status->exitCode, 0);
+  const auto lines = Lines(draw.process.Errors());
+  EXPECT_EQ(lines.size(), 1u) << draw.process.Errors();
+  EXPECT_EQ(Count(lines, "The X11 connection broke (error 1). Did the X11 server die?"), 1)
+      << draw.process.Errors();
 }
 
 TEST(reliability_faults, settings_file_gone_gives_defaults_and_the_next_write_restores_it) {

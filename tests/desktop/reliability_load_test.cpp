@@ -143,7 +143,8 @@ TEST(reliability_load, a_flood_of_full_reloads_then_a_close_closes_the_windows_p
     const auto status = caption.process.Wait(60s);
     ASSERT_TRUE(status) << "still running after the close\n" << caption.process.Errors();
     EXPECT_EQ(status->exitCode, 0) << caption.process.Errors();
-    EXPECT_EQ(StoredGeometry(ini, "WINDOW" + caption.number).size(), 4u);
+    // The place and width it was given; the height the text gives stays unwritten.
+    EXPECT_EQ(StoredGeometry(ini, "WINDOW" + caption.number).size(), 3u);
   }
 }
 

@@ -227,6 +227,32 @@ std::vector<xcb_window_t> XDesktop::Children(xcb_window_t window) {
   return children;
 }
 
+xcb_window_t XDesktop::TopLevel(xcb_window_t window) {
+  for (;;) {
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_c, xcb_query_tree(m_c, window), nullptr));
+    if (!tree) return 0;
+    if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE) return window;
+    window = tree->parent;
+  }
+}
+
+xcb_window_t XDesktop::TopLevelUnderPointer(int x, int y) {
+  xcb_warp_pointer(m_c, XCB_WINDOW_NONE, m_root, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                   static_cast<std::int16_t>(y));
+  Reply<xcb_query_pointer_reply_t> pointer(
+      xcb_query_pointer_reply(m_c, xcb_query_pointer(m_c, m_root), nullptr));
+  return pointer ? pointer->child : 0;
+}
+
+bool XDesktop::KeyboardGrabbed() {
+  const auto cookie = xcb_grab_keyboard(m_c, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC);
+  xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
+  Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(m_c, cookie, nullptr));
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 xcb_window_t XDesktop::TrayIcon(std::uint32_t pid) {
   std::vector<xcb_window_t> pending = Children(m_root);
   while (!pending.empty()) {

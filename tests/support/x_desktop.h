@@ -91,6 +91,13 @@ class XDesktop {
 
   // The children of a window, bottom to top.
   std::vector<xcb_window_t> Children(xcb_window_t window);
+  // The child of the root that holds `window` (a window manager's frame, or the window
+  // itself); 0 when it has gone away.
+  xcb_window_t TopLevel(xcb_window_t window);
+  // Moves the pointer to (x, y) of the root and returns the child of the root that a press
+  // there reaches: the server traces the pointer through input shapes, so a window that lets
+  // the pointer through is not it. 0 when the root itself is under the pointer.
+  xcb_window_t TopLevelUnderPointer(int x, int y);
   // The tray icon of process `pid`: its mapped window that the tray has embedded (so it
   // is not a child of the root). 0 when there is none.
   xcb_window_t TrayIcon(std::uint32_t pid);
@@ -98,6 +105,13 @@ class XDesktop {
   bool PopupShown(std::uint32_t pid);
   // That popup's window; 0 when none is shown.
   xcb_window_t Popup(std::uint32_t pid);
+
+  // Whether another client holds the keyboard grabbed. A window manager's move or size
+  // loop (openbox's) grabs it, for the keys that steer or cancel it, while a press in a
+  // window grabs only the pointer: so it tells that the window manager has taken a drag
+  // and follows the pointer from now on. The check takes a grab of its own and lets it go
+  // in the same batch of requests.
+  bool KeyboardGrabbed();
 
   // The owner of a selection such as "_NET_WM_CM_S0"; nothing when unowned.
   std::optional<xcb_window_t> SelectionOwner(std::string_view selection);

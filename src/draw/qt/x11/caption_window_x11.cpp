@@ -263,6 +263,15 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
       QTimer::singleShot(0, &m_monitorTimer, [this] { CheckMonitors(); });
     return false;
   }
+  if ((event->response_type & 0x7F) == XCB_REPARENT_NOTIFY) {
+    // A window manager that takes the window (or lets it go) puts it into a frame of its
+    // own: the next frame shapes that frame too, so that none of its pixels show around
+    // the text. The frame copies the window's shape itself only when it gets to it, which
+    // on a loaded machine may be many frames late.
+    if (reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_x.window)
+      m_shape.Invalidate();
+    return false;
+  }
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
     if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
     m_seenGeometry = ServerGeometry();

@@ -35,7 +35,8 @@ class WindowShapeX11 {
   void SetMask(ShapeMask mask);
   // The client size of the window.
   void SetWindowSize(int width, int height);
-  // The next frame sets the region anew.
+  // The next frame sets the region anew, on the window and on the frame it finds around it
+  // then (call when the window has been reparented).
   void Invalidate() { m_valid = false; }
 
   // Entering the shaped mode: the window shows nothing until a frame brings its shape.
