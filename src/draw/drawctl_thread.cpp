@@ -95,15 +95,9 @@ void TDrawCtl_Thread::SetFrameSource(std::shared_ptr<FrameSource> frames) {
   m_frames = std::move(frames);
 }
 
-void TDrawCtl_Thread::SetSmooth(bool on) {
+void TDrawCtl_Thread::SetSmooth(bool on, bool framesWatched) {
   const std::lock_guard lock(m_link->mutex);
-  m_smooth.store(on);
-  m_link->changed.notify_all();
-}
-
-void TDrawCtl_Thread::SetFramesWatched(bool on) {
-  const std::lock_guard lock(m_link->mutex);
-  m_framesWatched.store(on);
+  m_mode.store((on ? kSmooth : 0) | (framesWatched ? kFramesWatched : 0));
   m_link->changed.notify_all();
 }
 
@@ -178,17 +172,18 @@ void TDrawCtl_Thread::Run() {
   }
   bool fineSleep = false;
   while (!m_stop.load()) {
-    const bool smooth = m_frames && m_smooth.load();
+    const unsigned mode = m_mode.load();
+    const bool smooth = m_frames && (mode & kSmooth) != 0;
     // Sleeps shorter than a system timer period (15.6 ms on Windows, unless asked
     // otherwise) need the fine timer, for as long as the window paces by sleeping.
     if (const bool fine = !smooth && m_drawInterval.load() < 16; fine != fineSleep) {
       fineSleep = fine;
       platform::UseFineSleep(fine);
     }
-    if (smooth && m_framesWatched.load()) {
+    if (smooth && (mode & kFramesWatched) != 0) {
       std::unique_lock lock(m_link->mutex);
-      m_link->changed.wait(lock, [this] {
-        return m_link->abandoned || m_stop.load() || !m_smooth.load() || !m_framesWatched.load();
+      m_link->changed.wait(lock, [this, mode] {
+        return m_link->abandoned || m_stop.load() || m_mode.load() != mode;
       });
       if (m_link->abandoned) break;
       continue;

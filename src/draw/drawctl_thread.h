@@ -56,11 +56,12 @@ class TDrawCtl_Thread {
   void SetDrawInterval(std::int32_t ms);
   // Where the frames come from while smooth motion is on; set before Start.
   void SetFrameSource(std::shared_ptr<FrameSource> frames);
-  // Smooth motion on or off, taken anew at each loop (without a frame source it stays off).
-  void SetSmooth(bool on);
-  // The UI thread watches the frames itself (FrameSource::Watch): while smooth motion is on
-  // the loop posts nothing and only waits for its stop, which keeps the close handshake.
-  void SetFramesWatched(bool on);
+  // Smooth motion on or off, taken anew at each loop (without a frame source it stays off),
+  // and whether the UI thread watches the frames itself (FrameSource::Watch): then the loop
+  // posts nothing and only waits for its stop, which keeps the close handshake. The two
+  // change together: a loop that read one of them before a change and the other after it
+  // would wait for frames that only the UI thread hears of.
+  void SetSmooth(bool on, bool framesWatched);
   // The time of the newest frame waited for (steady clock, nanoseconds).
   std::int64_t FrameTime() const { return m_frameTime.load(); }
   // Starts a suspended thread; later calls do nothing.
@@ -97,8 +98,10 @@ class TDrawCtl_Thread {
   std::function<bool()> m_postTick;
   std::atomic<std::int32_t> m_drawInterval{1};
   std::shared_ptr<FrameSource> m_frames;
-  std::atomic<bool> m_smooth{false};
-  std::atomic<bool> m_framesWatched{false};
+  // kSmooth and kFramesWatched, read by the loop in one load.
+  static constexpr unsigned kSmooth = 1;
+  static constexpr unsigned kFramesWatched = 2;
+  std::atomic<unsigned> m_mode{0};
   std::atomic<std::int64_t> m_frameTime{0};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_outstanding{0};

@@ -134,20 +134,19 @@ void TFM_Main::ApplySmooth() {
   const bool smooth = m_settings.Smooth();
   if (smooth != m_smoothApplied) m_frameClock.Restart();
   m_smoothApplied = smooth;
-  // Watched before the thread turns to the frames, so that it never waits for them too.
+  // The thread hears of the watch together with the motion, so that it never waits for
+  // frames the UI thread watches.
   WatchFrames(smooth);
-  m_drawThread->SetSmooth(smooth);
+  m_drawThread->SetSmooth(smooth, m_framesWatched);
 }
 
 void TFM_Main::WatchFrames(bool on) {
   if (on && !m_framesWatched) {
     m_framesWatched =
         m_frameSource && m_frameSource->Watch([this](std::int64_t time) { FrameWatched(time); });
-    m_drawThread->SetFramesWatched(m_framesWatched);
   } else if (!on && m_framesWatched) {
     m_frameSource->Unwatch();
     m_framesWatched = false;
-    m_drawThread->SetFramesWatched(false);
   }
   const platform::ThreadPriority wanted = platform::PriorityFromSetting(m_settings.ThreadPri());
   if (m_framesWatched && (m_uiPrioritySet || wanted != platform::ThreadPriority::Normal)) {

@@ -64,6 +64,9 @@ class TestFrames final : public FrameSource {
       const std::lock_guard lock(m_mutex);
       ++m_waits;
     }
+    // A source the UI thread can watch is watched while smooth motion is on, never waited
+    // on: nobody tells a waiting thread its frames, and the window would stop.
+    if (watchable) ADD_FAILURE() << "the pacing thread waits for the frames of a watchable source";
     m_waiting.notify_all();
     return m_frames.WaitForFrame();
   }
