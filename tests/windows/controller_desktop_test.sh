@@ -425,7 +425,7 @@ if [ -x "$build/bin/draw.exe" ]; then
     steer "$work/first/zentaline.ini" --quit
     status=$?
     if [ "$status" = 0 ] && wait_for '! kill -0 "$first" 2>/dev/null' &&
-       wait_for 'tr -d "\r" <"$work/first/zentaline.ini" | grep -q "^width="'; then
+       wait_for 'tr -d "\r" <"$work/first/zentaline.ini" | grep -q "^left="'; then
       pass "--quit of the first controller closes its own draw.exe window"
     else
       fail "--quit of the first: exit $status, [$(cat "$work/steer.err")]"
