@@ -57,6 +57,7 @@ function(zentaline_add_test)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS desktop
                          ${ZENTALINE_TEST_PROPERTIES})
   else()
+    set_property(GLOBAL APPEND PROPERTY ZENTALINE_UNIT_TESTS ${T_NAME})
     gtest_discover_tests(${T_NAME}
                          DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS unit ENVIRONMENT QT_QPA_PLATFORM=offscreen

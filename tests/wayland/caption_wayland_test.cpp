@@ -101,6 +101,12 @@ class CaptionWaylandTest : public ::testing::Test {
     return all;
   }
 
+  // The later window of kToplevel's colour covers the first output to its corners.
+  static bool FillsFirstOutput(const QImage& shot) {
+    return CountColor(shot, QRect(0, 0, 50, 50), kToplevel) == 2500 &&
+           CountColor(shot, QRect(kFirstOutput.right() - 49, kFirstOutput.bottom() - 49, 50, 50),
+                      kToplevel) == 2500;
+  }
 
   TempDir dir;
   std::string ini;
@@ -156,11 +162,10 @@ TEST_F(CaptionWaylandTest, no_toplevel_and_above_a_later_window_only_when_kept_o
         << draw->Errors();
 
     toplevel = Child::Start({tool("wayland_toplevel"), "2040c0"});
-    // The later window fills the output (sway tiles it); seen once it shows away from the
-    // caption window.
-    ASSERT_TRUE(WaitUntil([&] {
-      return CountColor(WaylandShot(), QRect(0, 0, 50, 50), kToplevel) == 2500;
-    }, 20s)) << toplevel->Errors();
+    // The later window fills the output (sway tiles it): seen once it shows in the output's
+    // far corners, away from the caption window (its first buffer may still be smaller).
+    ASSERT_TRUE(WaitUntil([&] { return FillsFirstOutput(WaylandShot()); }, 20s))
+        << toplevel->Errors();
     const QImage shot = WaylandShot();
     EXPECT_EQ(CountColor(shot, area, kToplevel), c.coveredByLater ? 6000 : 0);
 
@@ -239,44 +244,59 @@ TEST_F(CaptionWaylandTest, a_line_wider_than_the_window_fills_it_and_moves_class
 TEST_F(CaptionWaylandTest, click_through_lets_the_pointer_pass_until_code_2_turns_it_off) {
   Child holder = Child::Start({tool("wayland_pointer"), "1280", "1024"});
   ASSERT_TRUE(WaitUntil([&] { return holder.Output() == "ready\n"; }, 20s)) << holder.Errors();
+  // A window beneath the caption window, over the whole output, that says where the pointer
+  // presses it.
+  toplevel = Child::Start({tool("wayland_toplevel"), "2040c0"});
+  ASSERT_TRUE(WaitUntil([&] { return FillsFirstOutput(WaylandShot()); }, 20s))
+      << toplevel->Errors();
   const std::string report = dir.File("ticks");
   Start("fixedtext=Alpha\nleft=100\ntop=200\nwidth=600\nstayontop=1\nclickthrough=1\n",
         {"ZENTALINE_TICK_REPORT=" + report});
-  const auto handled = [&] {
+  const auto ticks = [&] {
     std::ifstream file(report);
-    const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t at = ticks.find("handled ");
-    return at == std::string::npos ? 0L : std::atol(ticks.c_str() + at + 8);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   };
-  ASSERT_TRUE(WaitUntil([&] { return handled() > 0; }, 20s)) << draw->Errors();
+  // Where the caption window's back colour shows (each of its columns has some above and
+  // below the text).
   std::optional<QRect> box;
-  ASSERT_TRUE(WaitUntil([&] {
-    box = Drawn({kFirstOutput});
-    return box && box->topLeft() == QPoint(100, 200) && box->width() == 600;
-  }, 20s)) << draw->Errors();
+  const auto shownAt = [&](const QPoint& topLeft) {
+    return WaitUntil([&] {
+      box = PixelBox(WaylandShot(), kFirstOutput,
+                     [](QRgb pixel) { return pixel == (kBack | 0xFF000000u); });
+      return box && box->topLeft() == topLeft && box->width() == 600;
+    }, 20s);
+  };
+  const auto where = [&] {
+    return box ? std::to_string(box->x()) + "," + std::to_string(box->y()) + " " +
+                     std::to_string(box->width()) + "x" + std::to_string(box->height())
+               : std::string("nowhere");
+  };
+  ASSERT_TRUE(shownAt(QPoint(100, 200))) << where() << "\n" << draw->Errors();
   const int height = box->height();
   const auto drag = [&] {
     const RunResult r = zentaline::test::Run({tool("wayland_pointer"), "1280", "1024", "400,210",
                                               "down", "450,260", "500,310", "up"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
   };
-  // The compositor has taken the drag; once the window has gone on handling ticks, it has
-  // had every event the drag could bring it.
+  // The press on the caption window reaches the window beneath, and the drag moves nothing.
   drag();
-  const long after = handled();
-  ASSERT_TRUE(WaitUntil([&] { return handled() > after + 20; }, 20s));
-  ExpectShownAt(QRect(100, 200, 600, height));
+  EXPECT_TRUE(WaitUntil([&] {
+    return toplevel->Output().find("press 400 210\n") != std::string::npos;
+  }, 20s)) << toplevel->Output();
+  EXPECT_TRUE(shownAt(QPoint(100, 200))) << where();
 
   IniFile(ini).WriteString("WINDOW0", "clickthrough", "0");
   Send({"--settings", ini, "2"});
-  // Draggable again once code 2 has been acted on (its count in the tick report).
-  ASSERT_TRUE(WaitUntil([&] {
-    std::ifstream file(report);
-    const std::string ticks((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return ticks.find("\ncontrol 1\n") != std::string::npos;
-  }, 20s));
+  // Draggable again once code 2 has been acted on (its count in the tick report): the window
+  // has given the compositor its input region by then.
+  ASSERT_TRUE(WaitUntil([&] { return ticks().find("\ncontrol 1\n") != std::string::npos; }, 20s))
+      << ticks();
   drag();
-  ExpectShownAt(QRect(200, 300, 600, height));
+  EXPECT_TRUE(shownAt(QPoint(200, 300))) << where() << "\n" << draw->Errors();
+  EXPECT_EQ(box ? box->height() : -1, height);
+  const std::string beneath = toplevel->Output();
+  EXPECT_EQ(beneath.find("press", beneath.find("press") + 1), std::string::npos)
+      << "a press went through the caption window:\n" << beneath;
   CloseAndExpectSaved(200, 300, 600);
 }
 

@@ -1,7 +1,9 @@
 // A plain toplevel window for the Wayland desktop tests: `wayland_toplevel RRGGBB` opens an
 // xdg-shell toplevel filled with that colour (app_id "zentaline-test-toplevel"), in the
 // size the compositor gives it (640x480 when it leaves that to the client), and keeps it
-// until SIGTERM. Prints "shown" once its first buffer is committed.
+// until SIGTERM. Prints "shown" once its first buffer is committed, and a line for each
+// pointer event it gets: "enter X Y", "leave", "press X Y" (the left button, at the
+// window's coordinates of the last enter or motion).
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,16 +18,77 @@
 
 namespace {
 
+constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT
+
 struct State {
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   xdg_wm_base* wmBase = nullptr;
   wl_surface* surface = nullptr;
+  wl_seat* seat = nullptr;
+  wl_pointer* pointer = nullptr;
+  double pointerX = 0;
+  double pointerY = 0;
   std::uint32_t color = 0;
   std::int32_t width = 640;
   std::int32_t height = 480;
   bool shown = false;
 };
+
+// One line of what happened, seen by the test at once.
+void Say(const char* what, double x, double y) {
+  std::printf("%s %.0f %.0f\n", what, x, y);
+  std::fflush(stdout);
+}
+
+void PointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  auto* state = static_cast<State*>(data);
+  state->pointerX = wl_fixed_to_double(x);
+  state->pointerY = wl_fixed_to_double(y);
+  Say("enter", state->pointerX, state->pointerY);
+}
+void PointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {
+  std::puts("leave");
+  std::fflush(stdout);
+}
+void PointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+  auto* state = static_cast<State*>(data);
+  state->pointerX = wl_fixed_to_double(x);
+  state->pointerY = wl_fixed_to_double(y);
+}
+void PointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                   std::uint32_t pressed) {
+  auto* state = static_cast<State*>(data);
+  if (button == kLeftButton && pressed == WL_POINTER_BUTTON_STATE_PRESSED)
+    Say("press", state->pointerX, state->pointerY);
+}
+void PointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+// The seat is bound at version 1: none of the later events comes.
+constexpr wl_pointer_listener kPointer = {.enter = PointerEnter,
+                                          .leave = PointerLeave,
+                                          .motion = PointerMotion,
+                                          .button = PointerButton,
+                                          .axis = PointerAxis,
+                                          .frame = nullptr,
+                                          .axis_source = nullptr,
+                                          .axis_stop = nullptr,
+                                          .axis_discrete = nullptr,
+                                          .axis_value120 = nullptr};
+
+// The pointer once the seat has one (a virtual pointer of the test's makes it).
+void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+  auto* state = static_cast<State*>(data);
+  const bool has = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+  if (has && state->pointer == nullptr) {
+    state->pointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(state->pointer, &kPointer, state);
+  } else if (!has && state->pointer != nullptr) {
+    wl_pointer_destroy(state->pointer);
+    state->pointer = nullptr;
+  }
+}
+void SeatName(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener kSeat = {.capabilities = SeatCapabilities, .name = SeatName};
 
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t) {
@@ -36,6 +99,10 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     state->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
     state->wmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+  else if (std::strcmp(interface, wl_seat_interface.name) == 0 && state->seat == nullptr) {
+    state->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    wl_seat_add_listener(state->seat, &kSeat, state);
+  }
 }
 void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener kRegistry = {.global = Global, .global_remove = GlobalRemove};

@@ -311,7 +311,7 @@ void CaptionSurfaceWayland::SetClickThrough(bool on) {
   if (on) m_drag.reset();
   if (m_surface == nullptr) return;
   SendInputRegion();
-  ScheduleCommit();
+  CommitStateNow();
 }
 
 void CaptionSurfaceWayland::SendInputRegion() {
@@ -465,6 +465,16 @@ void CaptionSurfaceWayland::OnClosed() {
     m_form->GeometryAnswered(m_geometry, LayoutBounds(m_display->OutputRects()));
 }
 
+void CaptionSurfaceWayland::CommitStateNow() {
+  if (m_surface == nullptr || !m_configured) return;
+  m_frameWanted = true;
+  if (m_frameCallback == nullptr) CommitFrame();
+  // The frame waits for the compositor (its callback, or a buffer back): the buffer on the
+  // screen stays until then.
+  if (m_frameWanted) CommitSurface();
+  m_display->Flush();
+}
+
 void CaptionSurfaceWayland::ScheduleCommit() {
   m_frameWanted = true;
   if (!m_configured || m_frameCallback != nullptr) return;
@@ -555,8 +565,12 @@ void CaptionSurfaceWayland::CommitFrame() {
   }
   m_frameCallback = wl_surface_frame(m_surface);
   wl_callback_add_listener(m_frameCallback, &Listeners::kFrame, this);
-  wl_surface_commit(m_surface);
   m_frameWanted = false;
+  CommitSurface();
+}
+
+void CaptionSurfaceWayland::CommitSurface() {
+  wl_surface_commit(m_surface);
   if (m_layerStateSent) {
     m_layerStateSent = false;
     wl_callback* sync = wl_display_sync(m_display->Display());

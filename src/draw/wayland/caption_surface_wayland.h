@@ -108,6 +108,10 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   void OnClosed();
   // A new frame is wanted: committed now, or at the next frame callback.
   void ScheduleCommit();
+  // State that is no frame (the input region) goes to the compositor at once, also while a
+  // frame waits for the callback: it is the window's before the change counts as done (a
+  // control code's count in the tick report), as the X11 face's input shape is.
+  void CommitStateNow();
   // The frame callback came: the compositor is ready for the next frame. A smooth window's
   // pacing thread learns of it (its steps and one present follow); the pending present, if
   // any, is committed.
@@ -118,6 +122,9 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   void ArmFrameFallback(std::int64_t afterNs);
   void FrameFallback();
   void CommitFrame();
+  // The commit of what is pending; a new place among it is followed by a sync that tells when
+  // the compositor has taken it.
+  void CommitSurface();
   // The frame as a crop of the image's own buffer, when the image covers the whole window
   // at its place and the compositor crops (wp_viewporter): nothing is copied.
   bool CommitCrop();
