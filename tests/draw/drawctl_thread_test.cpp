@@ -183,7 +183,11 @@ TEST(drawctl_thread, at_most_ten_thousand_ticks_are_outstanding) {
   Pacer pacer;
   pacer.thread->SetDrawInterval(-5);  // negative: no sleep at all
   pacer.thread->Start();
-  ASSERT_TRUE(SpinUntil([&] { return pacer.posted >= TDrawCtl_Thread::kMaxOutstandingTicks; }));
+  // The thread gives up the processor once per tick; beside busy processes each of these
+  // costs a slice of the scheduler (milliseconds), so the ten thousand posts may take
+  // minutes on two loaded cores. The limit guards against a hang only.
+  ASSERT_TRUE(SpinUntil([&] { return pacer.posted >= TDrawCtl_Thread::kMaxOutstandingTicks; },
+                        240000));
   SpinUntil([] { return false; }, 200);
   EXPECT_EQ(pacer.posted, TDrawCtl_Thread::kMaxOutstandingTicks);
   EXPECT_EQ(pacer.thread->OutstandingTicks(), TDrawCtl_Thread::kMaxOutstandingTicks);
