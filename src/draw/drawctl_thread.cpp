@@ -107,11 +107,9 @@ void TDrawCtl_Thread::SetFramesWatched(bool on) {
   m_link->changed.notify_all();
 }
 
-void TDrawCtl_Thread::Start() {
-  if (m_started.exchange(true)) return;
-  m_thread = std::thread([this] { Run(); });
-  // The thread frees the object itself; nobody joins it.
-  m_thread.detach();
+std::thread TDrawCtl_Thread::Start() {
+  if (m_started.exchange(true)) return {};
+  return std::thread([this] { Run(); });
 }
 
 void TDrawCtl_Thread::Terminate() {

@@ -59,8 +59,9 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::string& iniPath, Caption
 
 TFM_Main::~TFM_Main() {
   // A thread still running here would post to a window that is gone; it is told to stop
-  // (the program ends right after).
+  // and waited for, since the program ends right after.
   if (m_drawThread != nullptr) m_drawThread->Discard();
+  if (m_drawThreadRun.joinable()) m_drawThreadRun.join();
   if (m_framesWatched) m_frameSource->Unwatch();
   if (m_presentLog != nullptr) std::fclose(m_presentLog);
 }
@@ -115,7 +116,7 @@ void TFM_Main::StartDrawThread() {
   thread->SetFrameSource(m_frameSource);
   m_drawThread = thread;
   ApplySmooth();
-  thread->Start();
+  m_drawThreadRun = thread->Start();
 }
 
 void TFM_Main::ApplySmooth() {

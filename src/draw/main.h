@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   std::unique_ptr<IniFile::Load> m_startLoad;
   MessageText m_text;
   TDrawCtl_Thread* m_drawThread = nullptr;
+  // The pacing thread's system thread, joined when the form goes.
+  std::thread m_drawThreadRun;
   bool m_closeAllowed = false;
   bool m_finished = false;
   bool m_requesting = false;
