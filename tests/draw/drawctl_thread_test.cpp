@@ -38,7 +38,8 @@ struct FreedFlag {
     std::shared_ptr<std::atomic<bool>> flag;
     ~Sentinel() { *flag = true; }
   };
-  std::shared_ptr<Sentinel> Make() const { return std::make_shared<Sentinel>(Sentinel{flag}); }
+  // Made in place: a temporary Sentinel copied into the pointer would set the flag at once.
+  std::shared_ptr<Sentinel> Make() const { return std::shared_ptr<Sentinel>(new Sentinel{flag}); }
   bool operator()() const { return *flag; }
 };
 
