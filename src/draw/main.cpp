@@ -124,9 +124,16 @@ void TFM_Main::ApplySmooth() {
   const bool smooth = m_settings.Smooth();
   if (smooth != m_smoothApplied) m_frameClock.Restart();
   m_smoothApplied = smooth;
-  // Watched before the thread turns to the frames, so that it never waits for them too.
-  WatchFrames(smooth);
-  m_drawThread->SetSmooth(smooth);
+  // Watched before the thread turns to the frames, and unwatched only once it has turned
+  // away from them: a thread that woke in between would wait for a frame itself, which a
+  // watched source may never give it.
+  if (smooth) {
+    WatchFrames(true);
+    m_drawThread->SetSmooth(true);
+  } else {
+    m_drawThread->SetSmooth(false);
+    WatchFrames(false);
+  }
 }
 
 void TFM_Main::WatchFrames(bool on) {
