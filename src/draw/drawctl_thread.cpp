@@ -101,11 +101,9 @@ void TDrawCtl_Thread::SetSmooth(bool on, bool framesWatched) {
   m_link->changed.notify_all();
 }
 
-void TDrawCtl_Thread::Start() {
-  if (m_started.exchange(true)) return;
-  m_thread = std::thread([this] { Run(); });
-  // The thread frees the object itself; nobody joins it.
-  m_thread.detach();
+std::thread TDrawCtl_Thread::Start() {
+  if (m_started.exchange(true)) return {};
+  return std::thread([this] { Run(); });
 }
 
 void TDrawCtl_Thread::Terminate() {

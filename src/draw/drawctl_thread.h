@@ -27,6 +27,13 @@
 // Discard() first: from then on the thread neither posts nor runs its end handler, and it
 // frees itself when its current sleep ends. (An end handler that the UI thread drops
 // unrun, as when its window is gone, also releases the thread.)
+//
+// The object frees itself, but the system's thread is the owner's: Start() hands it over,
+// and the owner joins it once it has dropped its pointer (after the end handler, or after
+// Discard), when it ends within moments. So no program ends while its pacing thread still
+// runs: the program's end tears down the runtime's and the system's state (static
+// objects, thread-local storage, the process under Wine) that a thread still running
+// would use.
 namespace zentaline {
 
 class TDrawCtl_Thread {
@@ -64,8 +71,9 @@ class TDrawCtl_Thread {
   void SetSmooth(bool on, bool framesWatched);
   // The time of the newest frame waited for (steady clock, nanoseconds).
   std::int64_t FrameTime() const { return m_frameTime.load(); }
-  // Starts a suspended thread; later calls do nothing.
-  void Start();
+  // Starts a suspended thread and gives the running system thread, for the owner to join;
+  // later calls do nothing and give an empty one.
+  [[nodiscard]] std::thread Start();
   // Asks the loop to stop after its current sleep (at most kMaxStopDelay from now);
   // asking again is harmless.
   void Terminate();
@@ -110,7 +118,6 @@ class TDrawCtl_Thread {
   mutable std::mutex m_priorityMutex;
   platform::ThreadPriority m_wanted = platform::ThreadPriority::Normal;
   platform::ThreadPriority m_applied = platform::ThreadPriority::Normal;
-  std::thread m_thread;
 };
 
 }  // namespace zentaline

@@ -69,8 +69,9 @@ TFM_Main::TFM_Main(std::string windowNumber, const std::string& iniPath, Caption
 
 TFM_Main::~TFM_Main() {
   // A thread still running here would post to a window that is gone; it is told to stop
-  // (the program ends right after).
+  // and waited for, since the program ends right after.
   if (m_drawThread != nullptr) m_drawThread->Discard();
+  if (m_drawThreadRun.joinable()) m_drawThreadRun.join();
   if (m_framesWatched) m_frameSource->Unwatch();
   if (m_presentLog != nullptr) std::fclose(m_presentLog);
 }
@@ -126,7 +127,7 @@ void TFM_Main::StartDrawThread() {
   thread->SetFrameSource(m_frameSource);
   m_drawThread = thread;
   ApplySmooth();
-  thread->Start();
+  m_drawThreadRun = thread->Start();
 }
 
 void TFM_Main::ApplySmooth() {
@@ -441,9 +442,23 @@ void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
   m_settleTimer->Start(kGeometrySettleMs);
 }
 
+void TFM_Main::Shown() {
+  if (m_finished) return;
+  m_savedGeometry.Showing();
+  m_placing = true;
+  if (!m_settleTimer) m_settleTimer = m_surface.MakeTimer([this] { GeometrySettled(); });
+  m_settleTimer->Start(kGeometrySettleMs);
+}
+
 void TFM_Main::GeometrySettled() {
   m_settleTimer->Stop();
-  if (m_finished || !m_savedGeometry.MayAskAgain()) return;
+  if (m_finished) return;
+  if (!m_savedGeometry.MayAskAgain()) {
+    // Quiet since the show, or since the window was asked for once more: it is placed.
+    if (m_placing) m_savedGeometry.Placed();
+    m_placing = false;
+    return;
+  }
   // A request or a change under way ends with a request of its own; ask after it.
   if (m_requesting || m_geometryChanges > 0) {
     m_settleTimer->Start(kGeometrySettleMs);
@@ -452,6 +467,8 @@ void TFM_Main::GeometrySettled() {
   const std::optional<SavedGeometry::Rect> again = Request(
       {.rect = IntendedGeometry(), .moves = true, .widthChanges = true, .heightChanges = true});
   if (again) m_savedGeometry.AskedAgain(*again);
+  // While placing, its answer to this request too.
+  if (m_placing) m_settleTimer->Start(kGeometrySettleMs);
 }
 
 std::optional<SavedGeometry::Rect> TFM_Main::Request(const GeometryRequest& request) {

@@ -40,7 +40,11 @@ std::int32_t FileStamp(const std::string& path) {
 
 // A directory counts as missing: it is never a settings file, and reads of it give the
 // defaults just as a missing file does. The file is opened for its attributes only and
-// shared with everyone, so that no writer is held up.
+// shared with everyone, so that no writer is held up. The file's identity is its index
+// alone, which a replaced or re-created file changes: the volume's serial number is left
+// out, since the system may not always tell it (Wine asks its mount manager, a process of
+// its own, and gives 0 while that does not answer, as when it is still starting on a busy
+// machine), and a watched file would then seem to change without anybody writing it.
 WatchStamp ReadWatchStamp(const std::string& path) {
   const HANDLE file = CreateFileW(platform::WideFromBytes(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -55,7 +59,6 @@ WatchStamp ReadWatchStamp(const std::string& path) {
   stamp.mtimeNs = (Ticks(info.ftLastWriteTime) - kUnixEpochTicks) * 100;
   stamp.size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 |
                                          info.nFileSizeLow);
-  stamp.device = info.dwVolumeSerialNumber;
   stamp.inode = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   return stamp;
 }

@@ -38,8 +38,24 @@ struct FreedFlag {
     std::shared_ptr<std::atomic<bool>> flag;
     ~Sentinel() { *flag = true; }
   };
-  std::shared_ptr<Sentinel> Make() const { return std::make_shared<Sentinel>(Sentinel{flag}); }
+  // Made in place: a temporary Sentinel copied into the pointer would set the flag at once.
+  std::shared_ptr<Sentinel> Make() const { return std::shared_ptr<Sentinel>(new Sentinel{flag}); }
   bool operator()() const { return *flag; }
+};
+
+// The system thread of a started pacing thread, joined at the end of the test once the
+// object has been freed (the thread then ends at once); left running where a test failed
+// before it could stop it.
+struct Joined {
+  std::thread thread;
+  FreedFlag freed;
+  ~Joined() {
+    if (!thread.joinable()) return;
+    if (freed())
+      thread.join();
+    else
+      thread.detach();
+  }
 };
 
 // A pacing thread whose ticks are counted and whose end handler records where it ran.
@@ -51,6 +67,7 @@ struct Pacer {
   std::thread::id endThread;
   FreedFlag freed;
   TDrawCtl_Thread* thread = nullptr;
+  Joined run{{}, freed};
 
   Pacer() {
     thread = new TDrawCtl_Thread(
@@ -67,6 +84,7 @@ struct Pacer {
     if (thread != nullptr) thread->Discard();
     SpinUntil([&] { return freed(); });
   }
+  void Start() { run.thread = thread->Start(); }
   // Stops the thread and waits for its end handler.
   void Stop() {
     thread->Terminate();
@@ -80,8 +98,8 @@ TEST(drawctl_thread, ticks_until_stopped_then_ends_on_the_ui_thread) {
   Pacer pacer;
   pacer.thread->SetDrawInterval(1);
   EXPECT_EQ(pacer.posted, 0);  // created suspended
-  pacer.thread->Start();
-  pacer.thread->Start();  // a second start does nothing
+  pacer.Start();
+  EXPECT_FALSE(pacer.thread->Start().joinable()) << "a second start does nothing";
   ASSERT_TRUE(SpinUntil([&] { return pacer.posted >= 5; }));
   pacer.Stop();
   EXPECT_EQ(pacer.endThread, std::this_thread::get_id());
@@ -97,7 +115,7 @@ TEST(drawctl_thread, ticks_until_stopped_then_ends_on_the_ui_thread) {
 TEST(drawctl_thread, a_stop_during_the_longest_sleep_still_ends_the_thread) {
   Pacer pacer;
   pacer.thread->SetDrawInterval(std::numeric_limits<std::int32_t>::max());
-  pacer.thread->Start();
+  pacer.Start();
   ASSERT_TRUE(SpinUntil([&] { return pacer.posted >= 1; }));
   pacer.Stop();
   EXPECT_EQ(pacer.postedAtEnd, 1);
@@ -134,7 +152,7 @@ TEST(drawctl_thread, an_owner_that_goes_away_discards_the_running_thread) {
       },
       [&ended, sentinel = freed.Make()] { ended = true; });
   thread->SetDrawInterval(1);
-  thread->Start();
+  const Joined run{thread->Start(), freed};
   ASSERT_TRUE(SpinUntil([&] { return posted >= 3; }));
   thread->Discard();
   const int atDiscard = posted;
@@ -154,7 +172,7 @@ TEST(drawctl_thread, a_context_destroyed_with_the_end_handler_queued_releases_th
                                      [&posted] { return ++posted > 0; },
                                      [&ended, sentinel = freed.Make()] { ended = true; });
   thread->SetDrawInterval(1);
-  thread->Start();
+  const Joined run{thread->Start(), freed};
   ASSERT_TRUE(SpinUntil([&] { return posted > 0; }));
   thread->Terminate();
   // Without an event loop the end handler stays queued; the thread waits for it.
@@ -173,7 +191,7 @@ TEST(drawctl_thread, an_end_handler_may_destroy_its_context) {
     ended = true;
     delete context;
   });
-  thread->Start();
+  const Joined run{thread->Start(), freed};
   thread->Terminate();
   ASSERT_TRUE(SpinUntil([&] { return ended; }));
   EXPECT_TRUE(SpinUntil([&] { return freed(); }));
@@ -182,7 +200,7 @@ TEST(drawctl_thread, an_end_handler_may_destroy_its_context) {
 TEST(drawctl_thread, at_most_ten_thousand_ticks_are_outstanding) {
   Pacer pacer;
   pacer.thread->SetDrawInterval(-5);  // negative: no sleep at all
-  pacer.thread->Start();
+  pacer.Start();
   // The thread gives up the processor once per tick; beside busy processes each of these
   // costs a slice of the scheduler (milliseconds), so the ten thousand posts may take
   // minutes on two loaded cores. The limit guards against a hang only.
@@ -208,7 +226,7 @@ TEST(drawctl_thread, a_refused_post_is_not_outstanding) {
       std::make_shared<QtUiThread>(&context), [&tried] { return ++tried < 0; },
       [sentinel = freed.Make()] {});
   thread->SetDrawInterval(1);
-  thread->Start();
+  const Joined run{thread->Start(), freed};
   ASSERT_TRUE(SpinUntil([&] { return tried >= 20; }));
   EXPECT_EQ(thread->OutstandingTicks(), 0);
   thread->Terminate();
@@ -222,7 +240,7 @@ TEST(drawctl_thread, priority_follows_the_setting_on_the_running_thread) {
   Pacer pacer;
   pacer.thread->SetPriority(0);  // before the start: applied when it begins
   pacer.thread->SetDrawInterval(1);
-  pacer.thread->Start();
+  pacer.Start();
   ASSERT_TRUE(SpinUntil([&] { return pacer.thread->ThreadId() != 0 && pacer.posted > 0; }));
   const pid_t tid = pacer.thread->ThreadId();
   EXPECT_EQ(::sched_getscheduler(tid), SCHED_IDLE);

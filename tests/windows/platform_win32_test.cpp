@@ -340,7 +340,18 @@ TEST(drawctl_thread, runs_at_the_levels_of_the_setting_and_ends_on_the_ui_thread
   });
   thread->SetPriority(0);  // before the start: applied when it begins
   thread->SetDrawInterval(1);
-  thread->Start();
+  // Joined once its end handler has run (the thread then frees itself and ends at once);
+  // left running where the test failed before it could stop it.
+  struct Joined {
+    std::thread thread;
+    const bool& ended;
+    ~Joined() {
+      if (ended)
+        thread.join();
+      else
+        thread.detach();
+    }
+  } run{thread->Start(), ended};
   ASSERT_TRUE(ui->PumpUntil([&] { return thread->ThreadId() != 0 && posted > 0; }));
   const HANDLE handle =
       OpenThread(THREAD_QUERY_INFORMATION, FALSE, static_cast<DWORD>(thread->ThreadId()));
