@@ -1,7 +1,8 @@
 // The message text reader on arbitrary file bytes, against a model of text-mode line
 // input written here: CR bytes dropped, the input ends at a 0x1A byte, lines come in
-// pieces of at most 4095 bytes (an LF ends a piece and stays in it), and each piece is
-// cut at its first NUL. So no line holds a CR or NUL, an LF stands only at a line's end,
+// pieces of at most 4095 bytes (an LF ends a piece and stays in it; a full piece ends on
+// a character boundary, as WholeCharacterLength finds it, the cut character beginning the
+// next piece), and each piece is cut at its first NUL. So no line holds a CR or NUL, an LF stands only at a line's end,
 // and nothing after a 0x1A is seen.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "message_text.h"
+#include "text.h"
 
 namespace {
 
@@ -28,7 +30,11 @@ std::vector<std::string> Model(std::string_view file) {
       if (text[pos + len++] == '\n') break;
     }
     std::string piece = text.substr(pos, len);
-    pos += len;
+    if (len == 4095 && piece.back() != '\n') {
+      const std::size_t whole = zentaline::WholeCharacterLength(piece);
+      if (whole > 0) piece.resize(whole);
+    }
+    pos += piece.size();
     lines.push_back(piece.substr(0, piece.find('\0')));
   }
   return lines;

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(color && value == static_cast<std::uint32_t>(*color), prefixed);
   } catch (const zentaline::ConvertError& e) {
     FUZZ_CHECK(!color, prefixed);
-    FUZZ_CHECK(std::string_view(e.what()) == "'" + prefixed + "' は整数ではありません\n" +
+    FUZZ_CHECK(std::string_view(e.what()) == "'" + stored + "' は整数ではありません\n" +
                                                  zentaline::SettingLocation(ini, "S", "k"),
                e.what());
   }
