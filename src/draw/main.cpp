@@ -507,6 +507,13 @@ void TFM_Main::ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& e
   GeometryChange change(*this);
   const SavedGeometry::Rect before = m_pendingGeometry;
   edit(m_pendingGeometry);
+  // A drag of an edge stops where the window is as narrow as it may be.
+  if (byUser && m_pendingGeometry.width < m_minimumWidth &&
+      m_pendingGeometry.width != before.width) {
+    if (m_pendingGeometry.x != before.x)
+      m_pendingGeometry.x = m_pendingGeometry.x + m_pendingGeometry.width - m_minimumWidth;
+    m_pendingGeometry.width = m_minimumWidth;
+  }
   if (byUser)
     m_savedGeometry.ResizedByUser({.width = m_pendingGeometry.width != before.width,
                                    .height = m_pendingGeometry.height != before.height});
@@ -552,20 +559,38 @@ void TFM_Main::ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometr
   m_savedGeometry.Asked(target, *answered);
 }
 
-void TFM_Main::ResizeOuter(std::int32_t width, std::int32_t height) {
+std::pair<std::int32_t, std::int32_t> TFM_Main::MaxOuterSize() const {
   const GeometryLimits limits = m_surface.Limits();
-  GeometryChange change(*this);
-  // Settings beyond what the system takes are brought inside it; a window larger than the
-  // whole desktop could never be seen whole (and X11 cannot show its image), so it is cut
-  // to the desktop's size.
+  // A window larger than the whole desktop could never be seen whole (and X11 cannot show
+  // its image).
   std::int32_t maxWidth = limits.maxSize, maxHeight = limits.maxSize;
   if (const std::optional<SavedGeometry::Rect> desktop =
           MonitorPlacement::Bounds(m_savedGeometry.Monitors())) {
     maxWidth = std::max(limits.minSize, std::min(maxWidth, desktop->width));
     maxHeight = std::max(limits.minSize, std::min(maxHeight, desktop->height));
   }
+  return {maxWidth, maxHeight};
+}
+
+void TFM_Main::ResizeOuter(std::int32_t width, std::int32_t height) {
+  const GeometryLimits limits = m_surface.Limits();
+  GeometryChange change(*this);
+  // Settings beyond what the system takes are brought inside it, and within the desktop.
+  const auto [maxWidth, maxHeight] = MaxOuterSize();
   m_pendingGeometry.width = std::clamp(width, limits.minSize, maxWidth);
   m_pendingGeometry.height = std::clamp(height, limits.minSize, maxHeight);
+}
+
+void TFM_Main::UpdateMinimumWidth(const RenderMetrics& result) {
+  // The render widens a narrower window to its minimum (ApplyRenderGeometry), so a drag
+  // below it would not last: the user's drags stop there instead.
+  const std::int32_t minimum =
+      result.minOuterWidth
+          ? std::clamp(*result.minOuterWidth, m_surface.Limits().minSize, MaxOuterSize().first)
+          : 0;
+  if (minimum == m_minimumWidth) return;
+  m_minimumWidth = minimum;
+  m_surface.SetMinimumWidth(minimum);
 }
 
 // CaptionWindowPort
@@ -641,6 +666,7 @@ void TFM_Main::RenderText() {
   GeometryChange change(*this);
   const SavedGeometry::Rect before = m_pendingGeometry;
   ApplyRenderGeometry(result, *this);
+  UpdateMinimumWidth(result);
   const std::pair<std::int32_t, std::int32_t> size{m_pendingGeometry.width,
                                                    m_pendingGeometry.height};
   // At a pass that wants the size the last render wanted, the window keeps the size it has:

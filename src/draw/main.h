@@ -99,6 +99,10 @@ class CaptionSurface {
   virtual void CheckMonitors() = 0;
   // The pointer passes through the window to what lies beneath (so it cannot be dragged).
   virtual void SetClickThrough(bool on) = 0;
+  // The narrowest outer width the user may drag the window to (0: any); the form calls it
+  // whenever that changes. The face tells its window system (which then stops a drag
+  // there); its own drags go through ChangeGeometry, which keeps to it as well.
+  virtual void SetMinimumWidth(std::int32_t width) = 0;
 
   // Renders and keeps the image; presents it with its top-left corner at (x, y); drops it.
   virtual RenderedImage Render(const RenderRequest& request) = 0;
@@ -188,7 +192,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
                   std::int32_t outerHeight) const;
   // One geometry change made by the face: `edit` changes the geometry the window means.
   // `byUser`: the user's drag, which the face follows itself (a size it changes is the
-  // user's); else the form's own requests, held back during a system drag.
+  // user's, and an edge dragged stops at the minimum width); else the form's own
+  // requests, held back during a system drag.
   void ChangeGeometry(const std::function<void(SavedGeometry::Rect&)>& edit, bool byUser);
   // The monitors changed; `seen` is the geometry the window had as the change came (a
   // window manager may have moved it since, in answer to the change).
@@ -235,6 +240,12 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   std::optional<SavedGeometry::Rect> Request(const GeometryRequest& request);
   void ApplyGeometry(const SavedGeometry::Rect& base, const SavedGeometry::Rect& target);
   void ResizeOuter(std::int32_t width, std::int32_t height);
+  // The largest outer size the form gives the window: the system's limit, and no more
+  // than the whole desktop.
+  std::pair<std::int32_t, std::int32_t> MaxOuterSize() const;
+  // Hands the face the narrowest width the user may drag the window to after a render: a
+  // block's widest line (as far as the window may be that wide at all), else none.
+  void UpdateMinimumWidth(const RenderMetrics& result);
   // Puts a window that lies on no monitor onto one, or back home (see MonitorPlacement).
   void PlaceOnMonitors(const SavedGeometry::Rect& seen);
 
@@ -306,6 +317,8 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   bool m_geometryReloaded = false;
   // How much wider than its settings the change's renders made the window.
   std::int32_t m_widening = 0;
+  // The narrowest the user may make the window, as last handed to the face.
+  std::int32_t m_minimumWidth = 0;
 
   // The size the last render wanted.
   std::optional<std::pair<std::int32_t, std::int32_t>> m_renderSize;

@@ -340,5 +340,53 @@ TEST_F(DrawTest, scale_factors_in_the_environment_leave_settings_in_screen_pixel
   }
 }
 
+
+// A block window is at least as wide as its widest line: a drag of its right edge far past
+// that line stops there while the button is still down, and that is the width it saves; a
+// drag wider widens it as before.
+TEST_F(DrawTest, a_block_window_is_dragged_no_narrower_than_its_widest_line) {
+  constexpr char kKeys[] = "fixedtext=Zentaline\nscrolldir=2\nleft=300\ntop=300\nheight=100\n";
+  // The widest line's width: what a window given almost none opens with.
+  Start(std::string(kKeys) + "width=1\n");
+  ASSERT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.width > 1; }));
+  const int widest = Geometry()->width;
+  ASSERT_LT(widest, 300);
+  draw->Kill();
+
+  struct Case {
+    const char* why;
+    int dx;
+    int width;
+  };
+  const Case cases[] = {{"narrower, far past the line", -390, widest}, {"wider", 60, 460}};
+  for (const bool windowManagerMoves : {true, false}) {
+    SCOPED_TRACE(windowManagerMoves ? "resized by the window manager" : "resized by the window");
+    std::optional<WithoutMoveResizeSupport> without;
+    if (!windowManagerMoves) without.emplace(x);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      Start(std::string(kKeys) + "width=400\n");
+      // x = 398 in the window: its right edge.
+      Xdotool({"mousemove", "698", "350"});
+      Xdotool({"mousedown", "1"});
+      if (windowManagerMoves) {
+        EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
+            << "the window manager did not take the drag";
+      }
+      Xdotool({"mousemove", std::to_string(698 + c.dx / 2), "350"});
+      Xdotool({"mousemove", std::to_string(698 + c.dx), "350"});
+      EXPECT_TRUE(Settles(*this, [&](const XDesktop::Rect& r) { return r.width == c.width; }))
+          << "held: " << Geometry()->width;
+      Xdotool({"mouseup", "1"});
+      const XDesktop::Rect expected{300, 300, c.width, 100};
+      EXPECT_TRUE(Settles(*this, [&](const XDesktop::Rect& r) { return r == expected; }))
+          << "released: " << Geometry()->x << " " << Geometry()->width;
+      Send({"1"});
+      ASSERT_EQ(WaitExit(), 0);
+      EXPECT_EQ(Get("width"), std::to_string(c.width));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zentaline::test

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hit_test.h"
 #include "ini_file.h"
 #include "test_support.h"
 
@@ -142,6 +143,7 @@ class FakeSurface final : public CaptionSurface {
       form->MonitorsChanged(*seen);
   }
   void SetClickThrough(bool on) override { Log("clickthrough " + std::to_string(on)); }
+  void SetMinimumWidth(std::int32_t width) override { Log("minwidth " + std::to_string(width)); }
   RenderedImage Render(const RenderRequest& request) override {
     Log("render " + std::to_string(request.font.size));
     RenderedImage image;
@@ -758,10 +760,69 @@ TEST_F(CaptionForm, sizes_beyond_the_desktop_and_widened_windows_keep_to_the_mon
     m_surface.TakeCalls();
     Start(WindowWith(c.keys));
     Show();
-    EXPECT_EQ(m_surface.TakeCalls(), (Calls{"render 12", c.request}));
+    Calls expected{"render 12", c.request};
+    if (c.keys.starts_with("scrolldir=2"))
+      expected.insert(expected.begin() + 1, "minwidth " + std::to_string(c.verticalWidth));
+    EXPECT_EQ(m_surface.TakeCalls(), expected);
     const std::string before = m_dir.Read("zentaline.ini");
     m_form->EndSession();
     EXPECT_EQ(m_dir.Read("zentaline.ini"), before) << "the file's geometry, as it was";
+  }
+}
+
+// A block window's widest line is the narrowest the user may drag it to: the face hears of
+// that minimum whenever it changes, and a drag the face follows itself stops there.
+TEST_F(CaptionForm, a_block_window_is_dragged_no_narrower_than_its_widest_line) {
+  struct Case {
+    const char* why;
+    std::function<void()> events;
+    Calls minimums;  // what the face was told after the first show
+    std::int32_t x, width;  // saved: a width the text gave is not the user's
+  };
+  const auto drag = [this](HitCode code, std::int32_t dx) {
+    m_form->MovedByUser();
+    const SavedGeometry::Rect start = m_surface.geometry;
+    m_form->ChangeGeometry(
+        [&](SavedGeometry::Rect& g) { g = DraggedGeometry(code, start, dx, 0, g); }, true);
+  };
+  const Case cases[] = {
+      {"the right edge far past the widest line", [&] { drag(HTRIGHT, -280); }, {}, 10, 100},
+      {"the left edge far past it", [&] { drag(HTLEFT, 280); }, {}, 210, 100},
+      {"the right edge wider", [&] { drag(HTRIGHT, 150); }, {}, 10, 450},
+      {"a wider line, then a drag", [&] {
+         m_surface.verticalWidth = 180;
+         Send({0});
+         drag(HTRIGHT, -280);
+       }, {"minwidth 180"}, 10, 180},
+      {"a line wider than the desktop", [&] {
+         m_surface.verticalWidth = 3000;
+         Send({0});
+       }, {"minwidth 2560"}, 10, 300},
+      {"sideways scrolling again", [&] {
+         Rewrite(WindowWith("scrolldir=0\r\n"));
+         Send({2});
+         drag(HTRIGHT, -280);
+       }, {"minwidth 0"}, 10, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    m_form.reset();
+    m_surface.geometry = kCaptionLayout;
+    m_surface.monitors = kTwoMonitors;
+    m_surface.verticalWidth = 100;
+    m_surface.TakeCalls();
+    Start(WindowWith("scrolldir=2\r\n"));
+    Show();
+    const Calls shown = m_surface.TakeCalls();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "minwidth 100"), shown.end());
+    c.events();
+    Calls told;
+    for (const std::string& call : m_surface.TakeCalls())
+      if (call.starts_with("minwidth")) told.push_back(call);
+    EXPECT_EQ(told, c.minimums);
+    m_form->EndSession();
+    EXPECT_EQ(Saved("left"), c.x);
+    EXPECT_EQ(Saved("width"), c.width);
   }
 }
 

@@ -181,6 +181,64 @@ TEST_F(DrawDesktop, the_system_moves_and_resizes_it_from_its_hit_codes) {
       << saved;
 }
 
+// A block window is at least as wide as its widest line: the system's sizing is told so
+// (anew when the font changes, never for a one-line window), and a drag of its right edge
+// far past the line stops there, the width the close saves.
+TEST_F(DrawDesktop, a_block_window_is_dragged_no_narrower_than_its_widest_line) {
+  const auto write = [&](const std::string& keys) {
+    WriteBytes(Ini(), "[WINDOW0]\r\nleft=300\r\ntop=300\r\nheight=100\r\n" + keys);
+  };
+  // The system's minimum track size as the window answers it (1 where it leaves it alone).
+  const auto minimumWidth = [](HWND window) {
+    MINMAXINFO info{};
+    info.ptMinTrackSize = {1, 1};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    return info.ptMinTrackSize.x;
+  };
+  const auto width = [] {
+    const RECT rect = Rect(Probe(L"Zentaline Draw (0)")["rect"]);
+    return rect.right - rect.left;
+  };
+
+  // The widest line's width: what a window given almost none opens with.
+  write("width=1\r\nscrolldir=2\r\nfixedtext=Zentaline\r\n");
+  Process first = StartDraw(L"0");
+  std::map<std::string, std::string> probe = Shown(L"Zentaline Draw (0)");
+  const HWND block = Hwnd(probe);
+  const long widest = width();
+  ASSERT_GT(widest, 1);
+  ASSERT_LT(widest, 300);
+  EXPECT_EQ(minimumWidth(block), widest);
+  write("width=1\r\nscrolldir=2\r\nfixedtext=Zentaline\r\nfontsize=24\r\n");
+  Broadcast({0});
+  EXPECT_TRUE(WaitUntil([&] { return width() > widest && minimumWidth(block) == width(); }))
+      << minimumWidth(block) << " for " << width();
+  write("width=400\r\nscrolldir=0\r\nfixedtext=Zentaline\r\n");
+  Broadcast({2});
+  EXPECT_TRUE(WaitUntil([&] { return minimumWidth(block) == 1; })) << "one line";
+  Broadcast({1});
+  ASSERT_EQ(first.Wait(10s), 0u);
+
+  write("width=400\r\nscrolldir=2\r\nfixedtext=Zentaline\r\n");
+  Process draw = StartDraw(L"0");
+  const RECT start = Rect(Shown(L"Zentaline Draw (0)")["rect"]);
+  ASSERT_EQ(start.right - start.left, 400);
+  MouseTo(start.right - 2, start.top + 50);
+  MouseDown();
+  MouseTo(start.right - 200, start.top + 50);
+  MouseTo(start.left + 8, start.top + 50);
+  MouseUp();
+  RECT now{};
+  EXPECT_TRUE(WaitUntil([&] {
+    now = Rect(Probe(L"Zentaline Draw (0)")["rect"]);
+    return now.left == start.left && now.right - now.left == widest;
+  })) << now.left << " " << now.right - now.left << " (" << widest << " the line's)";
+  Broadcast({1});
+  EXPECT_EQ(draw.Wait(10s), 0u);
+  const std::string saved = ReadBytes(Ini());
+  EXPECT_NE(saved.find("width=" + std::to_string(widest) + "\r\n"), std::string::npos) << saved;
+}
+
 // A one-line window's height follows its text: the system is told its top and bottom
 // edges move it, as its inside does; its sides resize it.
 TEST_F(DrawDesktop, a_one_line_window_answers_its_top_and_bottom_edges_as_its_inside) {

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -337,6 +338,13 @@ void CaptionWidget::SetClickThrough(bool on) {
   m_clickThrough = on;
   m_manualDrag.reset();
   m_x11->SetClickThrough(on);
+}
+
+void CaptionWidget::SetMinimumWidth(std::int32_t width) {
+  // Qt writes it into WM_NORMAL_HINTS (with the rest it keeps there), which a window
+  // manager's resize keeps to. The widget's own minimum is left alone: it would resize the
+  // window behind the form's back.
+  windowHandle()->setMinimumWidth(width);
 }
 
 double CaptionWidget::Dpi() const {

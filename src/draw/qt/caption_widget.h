@@ -64,6 +64,7 @@ class CaptionWidget final : public QWidget, private CaptionSurface {
   std::vector<SavedGeometry::Rect> Monitors() const override;
   void CheckMonitors() override;
   void SetClickThrough(bool on) override;
+  void SetMinimumWidth(std::int32_t width) override;
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;
   void DropImage() override;

@@ -74,6 +74,9 @@ class CaptionSurfaceWayland final : public QObject, private CaptionSurface, priv
   // The compositor tells of every change of outputs.
   void CheckMonitors() override {}
   void SetClickThrough(bool on) override;
+  // A layer surface has no resize of the compositor's; the face's own drag goes through
+  // the form, which keeps to the minimum.
+  void SetMinimumWidth(std::int32_t) override {}
   RenderedImage Render(const RenderRequest& request) override;
   void Present(std::int32_t x, std::int32_t y) override;
   void DropImage() override;

@@ -52,6 +52,7 @@ class CaptionSurfaceWin32 final : public CaptionWindow, private CaptionSurface {
   // WM_DISPLAYCHANGE tells of every change.
   void CheckMonitors() override {}
   void SetClickThrough(bool on) override { CaptionWindow::SetClickThrough(on); }
+  void SetMinimumWidth(std::int32_t width) override { CaptionWindow::SetMinimumWidth(width); }
   // The look: topmost band, background brush, layered state with its key.
   void SetStayOnTop(bool on) override { CaptionWindow::SetStayOnTop(on); }
   void SetWindowColor(std::uint32_t color) override;

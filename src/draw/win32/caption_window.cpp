@@ -39,6 +39,12 @@ CaptionWindow::CaptionWindow(const std::wstring& title)
       m_backgroundColor(GetSysColor(COLOR_BTNFACE)) {
   On(WM_NCHITTEST, [this](WPARAM, LPARAM lParam) { return OnNcHitTest(lParam); });
   On(WM_ERASEBKGND, [this](WPARAM wParam, LPARAM) { return OnEraseBackground(wParam); });
+  // The system's sizing loop stops at the minimum track size.
+  On(WM_GETMINMAXINFO, [this](WPARAM, LPARAM lParam) -> LRESULT {
+    if (m_minimumWidth > 0)
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize.x = m_minimumWidth;
+    return 0;
+  });
   On(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
     PAINTSTRUCT paint;
     BeginPaint(Handle(), &paint);  // erases with the window colour; the text waits for a tick

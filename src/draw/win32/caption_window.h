@@ -33,6 +33,8 @@ class CaptionWindow : public platform::Window {
   // The pointer passes through the window to what lies beneath (WS_EX_TRANSPARENT on the
   // layered window; opaque windows become layered at full alpha for it).
   void SetClickThrough(bool on);
+  // The narrowest outer width a drag of an edge may give the window (0: the system's).
+  void SetMinimumWidth(std::int32_t width) { m_minimumWidth = width; }
 
   // The image each Present copies; the window keeps it until the next one.
   void SetImage(GdiImage image);
@@ -67,6 +69,7 @@ class CaptionWindow : public platform::Window {
   std::uint32_t m_keyColor = 0x00FFFFFF;
   bool m_transparent = false;
   bool m_clickThrough = false;
+  std::int32_t m_minimumWidth = 0;
 };
 
 }  // namespace zentaline
