@@ -282,6 +282,11 @@ TEST_F(DrawTest, code_0_during_a_drag_follows_the_pointer_and_takes_the_new_heig
 
     Xdotool({"mousemove", "500", "305"});
     Xdotool({"mousedown", "1"});
+    // Motion before the window manager has taken the drag does not move the window.
+    if (windowManagerMoves) {
+      EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
+          << "the window manager did not take the drag";
+    }
     Xdotool({"mousemove", "515", "315"});
     Xdotool({"mousemove", "530", "325"});
     EXPECT_TRUE(Settles(*this, [](const XDesktop::Rect& r) { return r.x == 330 && r.y == 320; }));

@@ -250,14 +250,21 @@ TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
 // A one-line window's height follows its text: its top and bottom edges move it as its
 // inside does, and its left and right edges resize it.
 TEST_F(DrawTest, a_one_line_window_resizes_only_from_its_sides) {
+  bool windowManagerMoves = true;
   auto drag = [&](int fromX, int fromY, int dx, int dy) {
     Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
     Xdotool({"mousedown", "1"});
+    // Motion before the window manager has taken the drag does not move the window.
+    if (windowManagerMoves) {
+      EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
+          << "the window manager did not take the drag";
+    }
     Xdotool({"mousemove", std::to_string(fromX + dx / 2), std::to_string(fromY + dy / 2)});
     Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
     Xdotool({"mouseup", "1"});
   };
-  for (const bool windowManagerMoves : {true, false}) {
+  for (const bool byWindowManager : {true, false}) {
+    windowManagerMoves = byWindowManager;
     SCOPED_TRACE(windowManagerMoves ? "moved by the window manager" : "moved by the window");
     std::optional<WithoutMoveResizeSupport> without;
     if (!windowManagerMoves) without.emplace(x);

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "draw_fixture.h"
@@ -344,12 +348,57 @@ TEST_F(DrawTest, moving_transparent_text_keeps_its_colour_at_every_tick_rate) {
   }
 }
 
+// The numbers of a line of the window's tick report ("image 800 20" gives 800 and 20); none
+// until the window has written it.
+std::vector<long long> ReportValues(const std::string& report, const std::string& key) {
+  std::ifstream in(report);
+  std::vector<long long> values;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(key + " ")) continue;
+    std::istringstream numbers(line.substr(key.size()));
+    for (long long value = 0; numbers >> value;) values.push_back(value);
+    break;
+  }
+  return values;
+}
+
+// Waits until `condition` holds while the window scrolls on. The deadline is the window's own
+// progress, `ticks` more ticks handled (from its report), so that a loaded machine that
+// draws slowly only makes the wait longer. False then, or once no tick has come for 10 s.
+bool WaitWhileScrolling(const std::function<bool()>& condition, const std::string& report,
+                        long long ticks) {
+  long long first = -1;
+  long long last = -1;
+  auto progressed = std::chrono::steady_clock::now();
+  for (;;) {
+    if (condition()) return true;
+    const std::vector<long long> handled = ReportValues(report, "handled");
+    const auto now = std::chrono::steady_clock::now();
+    if (!handled.empty()) {
+      if (first < 0) first = handled[0];
+      if (handled[0] - first >= ticks) return condition();
+      if (handled[0] != last) {
+        last = handled[0];
+        progressed = now;
+      }
+    }
+    if (now - progressed > 10s) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 // A message line, or a block of lines, far longer than one X pixmap side scrolls whole: its
-// tail (a few full blocks, the only columns or rows mostly of text colour) shows, then the
-// blank half of its image clears the window, and the text comes round again.
+// tail (full blocks, the only columns or rows mostly of text colour) shows, then the blank
+// half of its image clears the window, and the text comes round again. The tail, all of it
+// beyond a pixmap side, is long enough to stay in view for many screenshots.
 TEST_F(DrawTest, lines_and_blocks_longer_than_a_pixmap_side_scroll_to_their_end) {
-  std::string tail;
-  for (int i = 0; i < 10; ++i) tail += "\u2588";
+  auto blocks = [](int count) {
+    std::string full;
+    for (int i = 0; i < count; ++i) full += "\u2588";
+    return full;
+  };
+  std::string tailLines;
+  for (int i = 0; i < 800; ++i) tailLines += blocks(10) + "\n";
   std::string block;
   for (int i = 0; i < 2500; ++i) block += "x\n";
   struct Case {
@@ -358,16 +407,26 @@ TEST_F(DrawTest, lines_and_blocks_longer_than_a_pixmap_side_scroll_to_their_end)
     const char* keys;
     bool vertical;
   } cases[] = {
-      {"3,500 A in one line, some 38,000 pixels", std::string(3500, 'A') + tail + "\n",
-       "scrolldir=0\nwidth=400\n", false},
-      {"2,500 lines, some 47,000 pixels", block + tail + "\n",
+      // Under the 4,095 bytes that a line is read in at most: a longer one goes on as the
+      // next line.
+      {"2,250 W before the tail in one line, some 35,500 pixels",
+       std::string(2250, 'W') + blocks(580) + "\n", "scrolldir=0\nwidth=400\n", false},
+      {"2,500 lines before the tail, some 40,000 pixels", block + tailLines,
        "scrolldir=3\nwidth=200\nheight=100\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const std::string messages = dir.Write("long.txt", c.text);
-    Start("filename=" + messages + "\nfontsize=12\nleft=100\ntop=300\nmovepix=40\n" +
-          "drawinterval=1\n" + c.keys);
+    const std::string report = dir.File(c.vertical ? "report-lines" : "report-line");
+    constexpr int kMovePix = 40;
+    Start("filename=" + messages + "\nfontsize=12\nleft=100\ntop=300\nmovepix=" +
+              std::to_string(kMovePix) + "\ndrawinterval=1\n" + c.keys,
+          "0", {"ZENTALINE_TICK_REPORT=" + report});
+    std::vector<long long> image;
+    ASSERT_TRUE(WaitUntil([&] { return (image = ReportValues(report, "image")).size() == 2; }));
+    // A pass moves the whole image (the text and its blank half) through the window: each
+    // wait allows two.
+    const long long passTicks = (c.vertical ? image[1] : image[0]) / kMovePix + 1;
     auto tailShown = [&] {
       const QImage shot = Shot();
       const int lines = c.vertical ? shot.height() : shot.width();
@@ -386,9 +445,10 @@ TEST_F(DrawTest, lines_and_blocks_longer_than_a_pixmap_side_scroll_to_their_end)
       const QImage shot = Shot();
       return !shot.isNull() && CountPixels(shot, kBack) == shot.width() * shot.height();
     };
-    EXPECT_TRUE(WaitUntil(tailShown, 30s));
-    EXPECT_TRUE(WaitUntil(blank, 30s));
-    EXPECT_TRUE(WaitUntil([&] { return CountPixels(Shot(), kText) > 20; }, 30s));
+    EXPECT_TRUE(WaitWhileScrolling(tailShown, report, 2 * passTicks));
+    EXPECT_TRUE(WaitWhileScrolling(blank, report, 2 * passTicks));
+    EXPECT_TRUE(WaitWhileScrolling([&] { return CountPixels(Shot(), kText) > 20; }, report,
+                                   2 * passTicks));
     draw->Kill();
   }
 }
@@ -468,10 +528,8 @@ TEST_F(DrawTest, reload_all_shows_a_hand_edited_text_source_at_the_end_of_the_pa
 
 // The width of the image the window shows now, from its tick report; 0 before the first.
 int ImageWidth(const std::string& report) {
-  std::ifstream in(report);
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("image ")) return std::atoi(line.c_str() + 6);
-  return 0;
+  const std::vector<long long> image = ReportValues(report, "image");
+  return image.empty() ? 0 : static_cast<int>(image[0]);
 }
 
 // A relative filename is found beside the settings file, from whatever directory the

@@ -246,9 +246,11 @@ xcb_window_t XDesktop::TopLevelUnderPointer(int x, int y) {
 }
 
 bool XDesktop::KeyboardGrabbed() {
+  xcb_grab_server(m_c);
   const auto cookie = xcb_grab_keyboard(m_c, 0, m_root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                                         XCB_GRAB_MODE_ASYNC);
   xcb_ungrab_keyboard(m_c, XCB_CURRENT_TIME);
+  xcb_ungrab_server(m_c);
   Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(m_c, cookie, nullptr));
   return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }

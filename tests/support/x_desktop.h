@@ -110,7 +110,9 @@ class XDesktop {
   // loop (openbox's) grabs it, for the keys that steer or cancel it, while a press in a
   // window grabs only the pointer: so it tells that the window manager has taken a drag
   // and follows the pointer from now on. The check takes a grab of its own and lets it go
-  // in the same batch of requests.
+  // while it holds the server, so that no other client's request comes between the two:
+  // openbox gives a move up when its keyboard grab fails, and a window manager that began a
+  // drag just then would find the check's grab in its way.
   bool KeyboardGrabbed();
 
   // The owner of a selection such as "_NET_WM_CM_S0"; nothing when unowned.
