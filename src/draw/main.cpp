@@ -442,23 +442,9 @@ void TFM_Main::GeometryAnswered(const SavedGeometry::Rect& answered,
   m_settleTimer->Start(kGeometrySettleMs);
 }
 
-void TFM_Main::Shown() {
-  if (m_finished) return;
-  m_savedGeometry.Showing();
-  m_placing = true;
-  if (!m_settleTimer) m_settleTimer = m_surface.MakeTimer([this] { GeometrySettled(); });
-  m_settleTimer->Start(kGeometrySettleMs);
-}
-
 void TFM_Main::GeometrySettled() {
   m_settleTimer->Stop();
-  if (m_finished) return;
-  if (!m_savedGeometry.MayAskAgain()) {
-    // Quiet since the show, or since the window was asked for once more: it is placed.
-    if (m_placing) m_savedGeometry.Placed();
-    m_placing = false;
-    return;
-  }
+  if (m_finished || !m_savedGeometry.MayAskAgain()) return;
   // A request or a change under way ends with a request of its own; ask after it.
   if (m_requesting || m_geometryChanges > 0) {
     m_settleTimer->Start(kGeometrySettleMs);
@@ -467,8 +453,6 @@ void TFM_Main::GeometrySettled() {
   const std::optional<SavedGeometry::Rect> again = Request(
       {.rect = IntendedGeometry(), .moves = true, .widthChanges = true, .heightChanges = true});
   if (again) m_savedGeometry.AskedAgain(*again);
-  // While placing, its answer to this request too.
-  if (m_placing) m_settleTimer->Start(kGeometrySettleMs);
 }
 
 std::optional<SavedGeometry::Rect> TFM_Main::Request(const GeometryRequest& request) {

@@ -179,11 +179,6 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   // earlier request, the last request is asked for once more when the window system has
   // reported nothing for kGeometrySettleMs.
   void GeometryAnswered(const SavedGeometry::Rect& answered, const SavedGeometry::Rect& screen);
-  // The face has shown the window, where the window system still places it: what it
-  // reports until it has been quiet for kGeometrySettleMs is its answer to the form's
-  // request (see SavedGeometry::Showing), and a place it reported that the form did not ask
-  // for is asked for once more.
-  void Shown();
   // The user began to move or resize the window.
   void MovedByUser();
   // What a press at (x, y) of the client area does to the window of that outer size, as
@@ -300,8 +295,6 @@ class TFM_Main final : private CaptionWindowPort, private ScrollHost {
   bool m_finished = false;
   bool m_requesting = false;
   static constexpr int kGeometrySettleMs = 250;
-  // From the show until the window system has been quiet (Shown).
-  bool m_placing = false;
   std::unique_ptr<UiTimer> m_settleTimer;
 
   // Changes made in one go (a load, a render) collect here and reach the window as one

@@ -29,8 +29,6 @@ class MonitorPlacement {
   bool MayAskAgain() const;
   void AskedAgain(const Rect& answered);
   void MovedByUser();
-  void Showing() { m_saved.Showing(); }
-  void Placed() { m_saved.Placed(); }
 
   // The monitors as the window system has them now; none: not known, no rule applies.
   void SetMonitors(std::vector<Rect> monitors);

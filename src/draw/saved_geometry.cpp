@@ -44,8 +44,7 @@ bool Within(const SavedGeometry::Rect& inner, const SavedGeometry::Rect& outer) 
 
 bool SavedGeometry::Answered(const Rect& answered, const Rect& screen) {
   if (!m_requested || m_movedByUser) return false;
-  m_lagging = answered != m_asked &&
-              (RepeatsRecentRequests(answered) || (m_showing && Within(m_asked, screen)));
+  m_lagging = answered != m_asked && RepeatsRecentRequests(answered);
   if (!m_lagging && !Within(m_asked, screen)) m_answered = answered;
   return MayAskAgain();
 }
@@ -61,10 +60,6 @@ void SavedGeometry::AskedAgain(const Rect& answered) {
 }
 
 void SavedGeometry::MovedByUser() { m_movedByUser = true; }
-
-void SavedGeometry::Showing() { m_showing = true; }
-
-void SavedGeometry::Placed() { m_showing = false; }
 
 SavedGeometry::Rect SavedGeometry::Intended(const Rect& actual) const {
   if (!m_requested || m_movedByUser || (actual != m_answered && !m_lagging)) return actual;

@@ -47,14 +47,6 @@ class SavedGeometry {
   // The user has begun to move or resize the window: from now on, until the form asks
   // again, the window's own geometry is the one that counts.
   void MovedByUser();
-  // The window has just been shown, and the window system is still placing it, until
-  // Placed(). Meanwhile a report of another geometry than the form asked for is a late
-  // answer, also when what it asked for lies wholly on the screen: a window system that
-  // relays the window manager's work as it maps the window (Wine, which reads back where
-  // the window stands while the window manager is still framing it) may report a place
-  // where the window never stands once it is framed, and nobody else knows the window yet.
-  void Showing();
-  void Placed();
 
   // What counts for the window standing at `actual`: what the form asked for while the
   // window still stands where the window system answered, or while the window system is
@@ -83,7 +75,6 @@ class SavedGeometry {
   bool m_requested = false;
   bool m_movedByUser = false;
   UserSize m_userSize;
-  bool m_showing = false;
   // The last report was a late answer to an earlier request.
   bool m_lagging = false;
   // How often the last request was asked for once more.

@@ -395,32 +395,6 @@ TEST_F(CaptionForm, late_answers_to_earlier_requests_are_followed_by_the_last_on
   EXPECT_EQ(m_surface.TakeCalls(), Calls{}) << "nothing after the close";
 }
 
-// Wine may report the window where it never stands on the screen while the window
-// manager frames the shown window; once placed, a report is another program's move.
-TEST_F(CaptionForm, a_place_reported_while_the_shown_window_is_placed_is_asked_again_once_quiet) {
-  Start(kWindow);
-  Show();
-  m_form->Shown();
-  m_surface.TakeCalls();
-  const SavedGeometry::Rect screen{0, 0, 1920, 1080};
-  const SavedGeometry::Rect framed{0, 0, 300, 24};
-  m_surface.geometry = framed;
-  m_form->GeometryAnswered(framed, screen);
-  EXPECT_EQ(m_surface.TakeCalls(), Calls{}) << "asked only once the reports have stopped";
-  m_surface.ElapseTimers();
-  EXPECT_EQ(m_surface.TakeCalls(), Calls{"request 10,20 300x24"});
-  m_surface.ElapseTimers();  // quiet after asking again: placed
-  const SavedGeometry::Rect moved{222, 333, 300, 24};
-  m_surface.geometry = moved;
-  m_form->GeometryAnswered(moved, screen);
-  m_surface.ElapseTimers();
-  EXPECT_EQ(m_surface.TakeCalls(), Calls{}) << "another program's move is kept";
-  m_form->EndSession();
-  ASSERT_TRUE(m_form->Finished());
-  EXPECT_EQ(Saved("left"), 222);
-  EXPECT_EQ(Saved("top"), 333);
-}
-
 TEST_F(CaptionForm, nothing_acts_once_closed) {
   Start(kWindow);
   Show();

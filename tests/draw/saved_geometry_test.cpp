@@ -50,21 +50,6 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
          g.Answered(movedAway, screen);
        },
        movedAway, movedAway},
-      {"another place reported while the shown window is still placed: an answer, no move",
-       [&](SavedGeometry& g) {
-         g.Asked(onScreen, onScreen);
-         g.Showing();
-         g.Answered(movedAway, screen);
-       },
-       movedAway, onScreen},
-      {"another place reported once the shown window is placed: another program's move",
-       [&](SavedGeometry& g) {
-         g.Asked(onScreen, onScreen);
-         g.Showing();
-         g.Placed();
-         g.Answered(movedAway, screen);
-       },
-       movedAway, movedAway},
       {"placed where the window system likes (no screen bounds it): its answer, no move",
        [&](SavedGeometry& g) {
          g.Asked(onScreen, onScreen);
@@ -168,24 +153,6 @@ TEST(saved_geometry, a_late_answer_lets_the_form_ask_again_a_few_times_per_reque
   geometry.Answered(second, screen);
   geometry.MovedByUser();
   EXPECT_FALSE(geometry.MayAskAgain()) << "moved by the user";
-}
-
-// Wine reads back where a window stands while the window manager is still framing it, and
-// may report a place where the window never stands: the form asks once more.
-TEST(saved_geometry, a_place_reported_while_the_shown_window_is_placed_is_asked_again) {
-  const Rect screen{0, 0, 1280, 1024};
-  const Rect asked{0, 200, 1280, 17};
-  const Rect framed{0, 0, 1280, 17};
-  SavedGeometry geometry;
-  geometry.Asked(asked, asked);
-  geometry.Showing();
-  EXPECT_TRUE(geometry.Answered(framed, screen));
-  EXPECT_EQ(Show(geometry.Intended(framed)), Show(asked));
-  geometry.AskedAgain(asked);
-  EXPECT_FALSE(geometry.Answered(asked, screen)) << "the answer to asking again";
-  geometry.Placed();
-  EXPECT_FALSE(geometry.Answered(framed, screen)) << "placed: another program's move";
-  EXPECT_EQ(Show(geometry.Intended(framed)), Show(framed));
 }
 
 }  // namespace

@@ -151,8 +151,6 @@ void CaptionSurfaceWin32::ShowFirst() {
   // Closed while an error box of the start was open.
   if (Finished()) return;
   Show();
-  // Wine relays the window manager's framing of the window as it maps it.
-  m_form->Shown();
   // Standing and scrolling as the settings say behind the boxes.
   m_form->ShowLoadErrors();
 }
