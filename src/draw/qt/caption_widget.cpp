@@ -337,7 +337,8 @@ std::vector<SavedGeometry::Rect> CaptionWidget::Monitors() const {
   return monitors;
 }
 
-void CaptionWidget::CheckMonitors() { m_x11->CheckMonitors(); }
+// The form reads the monitors only as the window closes.
+void CaptionWidget::CheckMonitors() { m_x11->CheckMonitors(true); }
 
 void CaptionWidget::SetClickThrough(bool on) {
   m_clickThrough = on;

@@ -230,7 +230,10 @@ bool CaptionWindowX11::Mapped() const { return platform::Mapped(m_x); }
 
 QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
   const QRect outcome = platform::RequestGeometry(m_x, target);
-  if (platform::Mapped(m_x)) m_seenGeometry = m_toldGeometry = outcome;
+  if (platform::Mapped(m_x)) {
+    m_seenGeometry = m_toldGeometry = outcome;
+    m_untoldSeen = QRect();
+  }
   return outcome;
 }
 
@@ -239,14 +242,26 @@ void CaptionWindowX11::SetClickThrough(bool on) {
   platform::SetClickThrough(m_x, on);
 }
 
-void CaptionWindowX11::CheckMonitors() {
-  if (m_movedUntold && !m_toldGeometry.isNull() && platform::Mapped(m_x)) {
-    const QRect now = ServerGeometry();
-    if (now != m_toldGeometry) {
-      m_seenGeometry = m_toldGeometry = now;
-      m_movedUntold(now);
-    }
+void CaptionWindowX11::CheckMovedUntold(bool atOnce) {
+  if (!m_movedUntold || m_toldGeometry.isNull() || !platform::Mapped(m_x)) return;
+  const QRect now = ServerGeometry();
+  if (now == m_toldGeometry) {
+    m_untoldSeen = QRect();
+    return;
   }
+  // The window manager tells of a move it made for another program after making it: its
+  // notification may still wait to be handled at this read, but not at the next one.
+  if (!atOnce && now != m_untoldSeen) {
+    m_untoldSeen = now;
+    return;
+  }
+  m_untoldSeen = QRect();
+  m_seenGeometry = m_toldGeometry = now;
+  m_movedUntold(now);
+}
+
+void CaptionWindowX11::CheckMonitors(bool closing) {
+  CheckMovedUntold(closing);
   const QRect seen = m_seenGeometry;
   std::vector<QRect> now = m_monitors.Read();
   if (platform::Mapped(m_x)) m_seenGeometry = ServerGeometry();
@@ -271,6 +286,7 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
     if (configure->window != m_x.window) return false;
     // The size, always; the place when it is the root's: a window manager's synthetic
     // notification, or the window's own while no frame holds it.
+    m_untoldSeen = QRect();
     if (!m_toldGeometry.isNull()) {
       if ((event->response_type & 0x80) != 0 || m_parent == m_x.root)
         m_toldGeometry.moveTopLeft(QPoint(configure->x, configure->y));
@@ -293,6 +309,7 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
     if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
     m_seenGeometry = m_toldGeometry = ServerGeometry();
+    m_untoldSeen = QRect();
     // A window manager reads the input shape only when told of a change of it (openbox
     // gives its frame the client's shape then): set again once it has taken the window.
     if (m_clickThrough) platform::SetClickThrough(m_x, true);
