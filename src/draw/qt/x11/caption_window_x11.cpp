@@ -284,9 +284,9 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
     // Read after Qt's own handling of the event.
     const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
     if (configure->window != m_x.window) return false;
+    m_untoldSeen = QRect();
     // The size, always; the place when it is the root's: a window manager's synthetic
     // notification, or the window's own while no frame holds it.
-    m_untoldSeen = QRect();
     if (!m_toldGeometry.isNull()) {
       if ((event->response_type & 0x80) != 0 || m_parent == m_x.root)
         m_toldGeometry.moveTopLeft(QPoint(configure->x, configure->y));

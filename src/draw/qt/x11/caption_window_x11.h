@@ -90,10 +90,9 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // Called, at a read of the monitors, with where the window stands when it stands
   // elsewhere than its map, its last request and its last ConfigureNotify left it, at two
   // reads in a row or at the read as the window closes: moved without a word to the
-  // window. A window manager that moves the window's frame on
-  // another program's request tells the window (ICCCM's synthetic ConfigureNotify); weston
-  // moves an X window it places once it shows it, some time after the map, telling
-  // nothing.
+  // window. A window manager that moves the window's frame on another program's request
+  // tells the window (ICCCM's synthetic ConfigureNotify); weston moves an X window it
+  // places once it shows it, some time after the map, telling nothing.
   void SetMovedUntoldHandler(std::function<void(const QRect& at)> handler) {
     m_movedUntold = std::move(handler);
   }
