@@ -56,6 +56,20 @@ TEST(saved_geometry, keeps_what_the_form_asked_for_until_somebody_moves_the_wind
          g.Answered(movedAway, Rect{});
        },
        movedAway, onScreen},
+      {"placed where the window system likes once more, after the map: still its answer",
+       [&](SavedGeometry& g) {
+         g.Asked(onScreen, onScreen);
+         g.Answered({32, 32, 400, 50}, Rect{});
+         g.Answered(movedAway, Rect{});
+       },
+       movedAway, onScreen},
+      {"placed after the map, then moved by another program: the move counts",
+       [&](SavedGeometry& g) {
+         g.Asked(onScreen, onScreen);
+         g.Answered({32, 32, 400, 50}, Rect{});
+         g.Answered({393, 658, 400, 50}, Rect{});
+       },
+       movedAway, movedAway},
       {"the answer to an earlier request reported after the last one returned",
        [&](SavedGeometry& g) {
          g.Asked(first, first);

@@ -116,6 +116,12 @@ CaptionWidget::CaptionWidget(std::string windowNumber)
     m_form->GeometryAnswered(ToSaved(m_x11->ServerGeometry()), ToSaved(desktop));
   });
 
+  // weston places an X window once it shows it, which on a loaded machine comes well after
+  // the map, and moves it there without telling it: that, too, is its answer.
+  m_x11->SetMovedUntoldHandler([this](const QRect& at) {
+    if (OnXWayland()) m_form->GeometryAnswered(ToSaved(at), {});
+  });
+
   m_x11->SetMonitorsChangedHandler([this](const QRect& seen) {
     m_form->MonitorsChanged(seen.isNull() ? Geometry() : ToSaved(seen));
   });
@@ -332,7 +338,8 @@ std::vector<SavedGeometry::Rect> CaptionWidget::Monitors() const {
   return monitors;
 }
 
-void CaptionWidget::CheckMonitors() { m_x11->CheckMonitors(); }
+// The form reads the monitors only as the window closes.
+void CaptionWidget::CheckMonitors() { m_x11->CheckMonitors(true); }
 
 void CaptionWidget::SetClickThrough(bool on) {
   m_clickThrough = on;

@@ -36,6 +36,7 @@ std::uint32_t ToRgb(std::uint32_t colorValue) {
 CaptionWindowX11::CaptionWindowX11(xcb_window_t window)
     : m_x(WindowConnectionX11::ForWindow(window)), m_tiles(m_x), m_shape(m_x), m_monitors(m_x) {
   if (m_x.connection == nullptr) return;
+  m_parent = m_x.root;
   m_compositorSelection = m_x.Atom(("_NET_WM_CM_S" + std::to_string(m_x.screen)).c_str());
 
   m_exposeTimer.setSingleShot(true);
@@ -229,7 +230,10 @@ bool CaptionWindowX11::Mapped() const { return platform::Mapped(m_x); }
 
 QRect CaptionWindowX11::RequestGeometry(const QRect& target) {
   const QRect outcome = platform::RequestGeometry(m_x, target);
-  if (platform::Mapped(m_x)) m_seenGeometry = outcome;
+  if (platform::Mapped(m_x)) {
+    m_seenGeometry = m_toldGeometry = outcome;
+    m_untoldSeen = QRect();
+  }
   return outcome;
 }
 
@@ -238,7 +242,26 @@ void CaptionWindowX11::SetClickThrough(bool on) {
   platform::SetClickThrough(m_x, on);
 }
 
-void CaptionWindowX11::CheckMonitors() {
+void CaptionWindowX11::CheckMovedUntold(bool atOnce) {
+  if (!m_movedUntold || m_toldGeometry.isNull() || !platform::Mapped(m_x)) return;
+  const QRect now = ServerGeometry();
+  if (now == m_toldGeometry) {
+    m_untoldSeen = QRect();
+    return;
+  }
+  // The window manager tells of a move it made for another program after making it: its
+  // notification may still wait to be handled at this read, but not at the next one.
+  if (!atOnce && now != m_untoldSeen) {
+    m_untoldSeen = now;
+    return;
+  }
+  m_untoldSeen = QRect();
+  m_seenGeometry = m_toldGeometry = now;
+  m_movedUntold(now);
+}
+
+void CaptionWindowX11::CheckMonitors(bool closing) {
+  CheckMovedUntold(closing);
   const QRect seen = m_seenGeometry;
   std::vector<QRect> now = m_monitors.Read();
   if (platform::Mapped(m_x)) m_seenGeometry = ServerGeometry();
@@ -259,8 +282,17 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
   }
   if ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
     // Read after Qt's own handling of the event.
-    if (reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == m_x.window)
-      QTimer::singleShot(0, &m_monitorTimer, [this] { CheckMonitors(); });
+    const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+    if (configure->window != m_x.window) return false;
+    m_untoldSeen = QRect();
+    // The size, always; the place when it is the root's: a window manager's synthetic
+    // notification, or the window's own while no frame holds it.
+    if (!m_toldGeometry.isNull()) {
+      if ((event->response_type & 0x80) != 0 || m_parent == m_x.root)
+        m_toldGeometry.moveTopLeft(QPoint(configure->x, configure->y));
+      m_toldGeometry.setSize(QSize(configure->width, configure->height));
+    }
+    QTimer::singleShot(0, &m_monitorTimer, [this] { CheckMonitors(); });
     return false;
   }
   if ((event->response_type & 0x7F) == XCB_REPARENT_NOTIFY) {
@@ -268,13 +300,16 @@ bool CaptionWindowX11::nativeEventFilter(const QByteArray& eventType, void* mess
     // own: the next frame shapes that frame too, so that none of its pixels show around
     // the text. The frame copies the window's shape itself only when it gets to it, which
     // on a loaded machine may be many frames late.
-    if (reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_x.window)
-      m_shape.Invalidate();
+    const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+    if (reparent->window != m_x.window) return false;
+    m_parent = reparent->parent;
+    m_shape.Invalidate();
     return false;
   }
   if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
     if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_x.window) return false;
-    m_seenGeometry = ServerGeometry();
+    m_seenGeometry = m_toldGeometry = ServerGeometry();
+    m_untoldSeen = QRect();
     // A window manager reads the input shape only when told of a change of it (openbox
     // gives its frame the client's shape then): set again once it has taken the window.
     if (m_clickThrough) platform::SetClickThrough(m_x, true);

@@ -87,6 +87,15 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   bool Mapped() const;
   // Called whenever the window has been mapped (a window manager has placed it by then).
   void SetMappedHandler(std::function<void()> handler) { m_mapped = std::move(handler); }
+  // Called, at a read of the monitors, with where the window stands when it stands
+  // elsewhere than its map, its last request and its last ConfigureNotify left it, at two
+  // reads in a row or at the read as the window closes: moved without a word to the
+  // window. A window manager that moves the window's frame on another program's request
+  // tells the window (ICCCM's synthetic ConfigureNotify); weston moves an X window it
+  // places once it shows it, some time after the map, telling nothing.
+  void SetMovedUntoldHandler(std::function<void(const QRect& at)> handler) {
+    m_movedUntold = std::move(handler);
+  }
   // Asks for `target` (root coordinates, client size) in one request and waits, bounded,
   // for the X server's outcome, which it returns.
   QRect RequestGeometry(const QRect& target);
@@ -98,8 +107,9 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   // map or its last request), which a window manager answering the change has not moved
   // yet.
   const std::vector<QRect>& Monitors() const { return m_monitorList; }
-  // Reads them now.
-  void CheckMonitors();
+  // Reads them now; `closing`: as the window closes, when a move nobody told the window
+  // of is taken at once.
+  void CheckMonitors(bool closing = false);
   void SetMonitorsChangedHandler(std::function<void(const QRect& seen)> changed) {
     m_monitorsChanged = std::move(changed);
   }
@@ -114,6 +124,7 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   bool CompositorRunning() const;
   void CheckCompositor();
   void UpdateMode();
+  void CheckMovedUntold(bool atOnce);
   void ApplyBackground();
   // Copies what the image at (x, y) shows inside the whole window onto it.
   void CopyImage(int x, int y);
@@ -143,6 +154,14 @@ class CaptionWindowX11 : public QAbstractNativeEventFilter {
   QTimer m_exposeTimer;      // copies again what an expose uncovered, unless a tick did
   QTimer m_compositorTimer;  // notices a compositor starting or ending
   std::function<void()> m_mapped;
+  // Where the window's map, its last request or its last ConfigureNotify left it; null
+  // before the map.
+  QRect m_toldGeometry;
+  // Where the last read found the window moved untold; null when it did not.
+  QRect m_untoldSeen;
+  // The window's parent: a window manager's frame, or the root.
+  xcb_window_t m_parent = XCB_WINDOW_NONE;
+  std::function<void(const QRect&)> m_movedUntold;
 
   MonitorsX11 m_monitors;
   std::vector<QRect> m_monitorList;
