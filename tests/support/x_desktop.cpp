@@ -261,7 +261,11 @@ xcb_window_t XDesktop::TrayIcon(std::uint32_t pid) {
     const xcb_window_t window = pending.back();
     pending.pop_back();
     for (xcb_window_t child : Children(window)) {
-      if (Pid(child) == pid && Mapped(child)) return child;
+      // The icon is embedded by the tray and never managed: a window that carries WM_STATE
+      // is one of the program's own dialogs in the window manager's frame, which may be on
+      // its way out.
+      if (Pid(child) == pid && Property32(child, "WM_STATE").empty() && Mapped(child))
+        return child;
       pending.push_back(child);
     }
   }

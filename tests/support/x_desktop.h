@@ -99,7 +99,7 @@ class XDesktop {
   // the pointer through is not it. 0 when the root itself is under the pointer.
   xcb_window_t TopLevelUnderPointer(int x, int y);
   // The tray icon of process `pid`: its mapped window that the tray has embedded (so it
-  // is not a child of the root). 0 when there is none.
+  // is not a child of the root, and no window manager manages it). 0 when there is none.
   xcb_window_t TrayIcon(std::uint32_t pid);
   // Whether process `pid` shows a popup (a mapped override-redirect top-level, as a menu is).
   bool PopupShown(std::uint32_t pid);
