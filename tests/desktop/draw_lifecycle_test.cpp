@@ -214,19 +214,24 @@ TEST_F(DrawTest, extreme_settings_leave_the_window_running_and_closable) {
   }
 }
 
+// Presses at (fromX, fromY), moves by (dx, dy) in two steps and lets go. Where the window
+// manager takes the drag, the motion waits for its grab: before it, motion moves nothing.
+void DragBy(XDesktop& x, bool windowManagerTakesIt, int fromX, int fromY, int dx, int dy) {
+  Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
+  Xdotool({"mousedown", "1"});
+  if (windowManagerTakesIt) {
+    EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
+        << "the window manager did not take the drag";
+  }
+  Xdotool({"mousemove", std::to_string(fromX + dx / 2), std::to_string(fromY + dy / 2)});
+  Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
+  Xdotool({"mouseup", "1"});
+}
+
 TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
   bool windowManagerMoves = true;
   auto drag = [&](int fromX, int fromY, int dx, int dy) {
-    Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
-    Xdotool({"mousedown", "1"});
-    // Motion before the window manager has taken the drag does not move the window.
-    if (windowManagerMoves) {
-      EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
-          << "the window manager did not take the drag";
-    }
-    Xdotool({"mousemove", std::to_string(fromX + dx / 2), std::to_string(fromY + dy / 2)});
-    Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
-    Xdotool({"mouseup", "1"});
+    DragBy(x, windowManagerMoves, fromX, fromY, dx, dy);
   };
   for (const bool byWindowManager : {true, false}) {
     windowManagerMoves = byWindowManager;
@@ -252,16 +257,7 @@ TEST_F(DrawTest, dragging_moves_and_pressing_at_an_edge_resizes) {
 TEST_F(DrawTest, a_one_line_window_resizes_only_from_its_sides) {
   bool windowManagerMoves = true;
   auto drag = [&](int fromX, int fromY, int dx, int dy) {
-    Xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
-    Xdotool({"mousedown", "1"});
-    // Motion before the window manager has taken the drag does not move the window.
-    if (windowManagerMoves) {
-      EXPECT_TRUE(WaitUntil([&] { return x.KeyboardGrabbed(); }))
-          << "the window manager did not take the drag";
-    }
-    Xdotool({"mousemove", std::to_string(fromX + dx / 2), std::to_string(fromY + dy / 2)});
-    Xdotool({"mousemove", std::to_string(fromX + dx), std::to_string(fromY + dy)});
-    Xdotool({"mouseup", "1"});
+    DragBy(x, windowManagerMoves, fromX, fromY, dx, dy);
   };
   for (const bool byWindowManager : {true, false}) {
     windowManagerMoves = byWindowManager;
